@@ -1,0 +1,511 @@
+#include "platform/store/Database.h"
+
+#include "platform/store/SqlText.h"
+#include "platform/store/TableDef.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pinwell::store {
+
+namespace {
+
+std::shared_mutex& replaceMutex()
+{
+    static std::shared_mutex m;
+    return m;
+}
+
+// Compares texts without regard to letter case, for every case-insensitive
+// key. ASCII takes the fast path; anything else compares case-folded.
+int caseBlindCompare(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    auto* pa = static_cast<const unsigned char*>(a);
+    auto* pb = static_cast<const unsigned char*>(b);
+    const int n = lenA < lenB ? lenA : lenB;
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = pa[i], cb = pb[i];
+        if ((ca | cb) & 0x80) {
+            const QString sa = QString::fromUtf8(reinterpret_cast<const char*>(pa) + i, lenA - i);
+            const QString sb = QString::fromUtf8(reinterpret_cast<const char*>(pb) + i, lenB - i);
+            return sa.compare(sb, Qt::CaseInsensitive);
+        }
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+QString absolutePath(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+int copyFileBytes(const QString& source, const QString& target)
+{
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray dst = QFile::encodeName(target);
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno == ENOENT ? FileNotFound : FileSystemError;
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return errno == ENOENT ? FileNotFound : FileSystemError;
+    }
+    char buf[1 << 16];
+    int rc = NoError;
+    for (;;) {
+        const ssize_t got = ::read(in, buf, sizeof buf);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            rc = FileSystemError;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buf + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                rc = FileSystemError;
+                break;
+            }
+            done += put;
+        }
+        if (rc != NoError)
+            break;
+    }
+    if (rc == NoError && ::fsync(out) != 0)
+        rc = FileSystemError;
+    ::close(in);
+    if (::close(out) != 0)
+        rc = FileSystemError;
+    if (rc != NoError)
+        ::unlink(dst.constData());
+    return rc;
+}
+
+void syncDirectory(const QString& file)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A connection of its own, not shared, for whole-file work.
+struct PrivateConnection {
+    sqlite3* db = nullptr;
+    ~PrivateConnection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    int open(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return QFileInfo::exists(path) ? FileSystemError : FileNotFound;
+        sqlite3_busy_timeout(db, Database::LockWaitMs);
+        const QByteArray key = QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
+        sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
+        return NoError;
+    }
+    int exec(const char* sql)
+    {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return NoError;
+        return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? InvalidDataFile : FileSystemError;
+    }
+};
+
+} // namespace
+
+Database::Database(QString path) : m_path(std::move(path)) {}
+
+Database::~Database()
+{
+    close();
+}
+
+std::shared_ptr<Database> Database::forThread(const QString& path)
+{
+    thread_local std::map<QString, std::weak_ptr<Database>> connections;
+    const QString abs = absolutePath(path);
+    auto& slot = connections[abs];
+    if (auto existing = slot.lock())
+        return existing;
+    std::shared_ptr<Database> db(new Database(abs));
+    slot = db;
+    return db;
+}
+
+std::shared_lock<std::shared_mutex> Database::operationLock()
+{
+    return std::shared_lock<std::shared_mutex>(replaceMutex());
+}
+
+bool Database::sameFileOnDisk() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return false;
+    return st.st_dev == m_dev && st.st_ino == m_ino;
+}
+
+int Database::ensureOpen(bool create)
+{
+    if (m_db && sameFileOnDisk())
+        return NoError;
+    close();
+    return open(create);
+}
+
+int Database::open(bool create)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (!create || !QFileInfo(m_path).absoluteDir().exists())
+            return m_lastError = FileNotFound;
+    } else if (S_ISDIR(st.st_mode)) {
+        return m_lastError = FileSystemError;
+    }
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        close();
+        return m_lastError = FileSystemError;
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, LockWaitMs);
+    sqlite3_create_collation(m_db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
+
+    const QByteArray key = QByteArray("PRAGMA key = '") + OwnerPassword + "';";
+    int rc = sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
+    // The first read of the schema proves the key opens the file; on a new
+    // file it also makes it, so its identity can be taken below. Rollback
+    // journal, never WAL: the file must be whole on its own between writes.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && create && ::stat(name.constData(), &st) != 0) {
+        // SQLite makes the file lazily; write its header now.
+        rc = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const int mapped = mapError(rc);
+        close();
+        return m_lastError = mapped;
+    }
+    if (::stat(name.constData(), &st) != 0) {
+        // An empty new database has no pages yet; force one so it exists.
+        sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS _pw(x); DROP TABLE _pw;", nullptr, nullptr,
+                     nullptr);
+        if (::stat(name.constData(), &st) != 0) {
+            close();
+            return m_lastError = FileSystemError;
+        }
+    }
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+    ++m_openCount;
+    m_statements.reserve(32);
+    return m_lastError = NoError;
+}
+
+void Database::close()
+{
+    for (sqlite3_stmt* s : std::as_const(m_statements))
+        sqlite3_finalize(s);
+    m_statements.clear();
+    if (m_dataVersion) {
+        sqlite3_finalize(m_dataVersion);
+        m_dataVersion = nullptr;
+    }
+    m_checkedTables.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_batchDepth = 0;
+}
+
+int Database::mapError(int sqliteCode) const
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return NoError;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return InvalidDataFile;
+    case SQLITE_CONSTRAINT:
+        return DuplicateKey;
+    case SQLITE_CANTOPEN:
+        return QFileInfo::exists(m_path) ? FileSystemError : FileNotFound;
+    default:
+        return FileSystemError;
+    }
+}
+
+sqlite3_stmt* Database::statement(const QByteArray& sql)
+{
+    if (!m_db) {
+        m_lastError = FileNotFound;
+        return nullptr;
+    }
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_lastError = mapError(rc);
+        if (m_lastError == NoError)
+            m_lastError = FileSystemError;
+        return nullptr;
+    }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+quint64 Database::changeStamp()
+{
+    if (!m_db)
+        return 0;
+    if (!m_dataVersion)
+        sqlite3_prepare_v2(m_db, "PRAGMA data_version;", -1, &m_dataVersion, nullptr);
+    qint64 version = 0;
+    if (m_dataVersion) {
+        sqlite3_reset(m_dataVersion);
+        if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
+            version = sqlite3_column_int64(m_dataVersion, 0);
+    }
+    return (m_openCount << 48) ^ (quint64(version) << 24) ^ m_writes;
+}
+
+int Database::exec(const char* sql)
+{
+    if (!m_db)
+        return m_lastError = FileNotFound;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    return m_lastError = mapError(rc);
+}
+
+int Database::checkIntegrity()
+{
+    int rc = ensureOpen(false);
+    if (rc != NoError)
+        return rc;
+    sqlite3_stmt* stmt = statement("PRAGMA integrity_check;");
+    if (!stmt)
+        return m_lastError == FileSystemError ? InvalidDataFile : m_lastError;
+    const int step = sqlite3_step(stmt);
+    const bool ok = step == SQLITE_ROW &&
+                    qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_reset(stmt);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        return mapError(step);
+    return ok ? NoError : InvalidDataFile;
+}
+
+int Database::beginBatch()
+{
+    if (m_batchDepth++ > 0)
+        return NoError;
+    const int rc = exec("BEGIN IMMEDIATE;");
+    if (rc != NoError)
+        m_batchDepth = 0;
+    return rc;
+}
+
+int Database::flush()
+{
+    if (m_batchDepth == 0)
+        return NoError;
+    if (--m_batchDepth > 0)
+        return NoError;
+    const int rc = exec("COMMIT;");
+    if (rc != NoError)
+        exec("ROLLBACK;");
+    ++m_writes;
+    return rc;
+}
+
+int Database::ensureTable(const TableDef& def, bool create)
+{
+    if (m_checkedTables.count(def.label))
+        return NoError;
+    sqlite3_stmt* info = statement("SELECT name, type FROM pragma_table_info(?1);");
+    if (!info) {
+        // pragma_table_info() as a table needs SQLite 3.16; fall back.
+        const QByteArray sql = "PRAGMA table_info(" + sql::quoted(def.label) + ");";
+        info = statement(sql);
+        if (!info)
+            return m_lastError;
+    } else {
+        const QByteArray label = def.label.toUtf8();
+        sqlite3_bind_text(info, 1, label.constData(), int(label.size()), SQLITE_TRANSIENT);
+    }
+    QStringList names, types;
+    const bool pragmaForm = sqlite3_column_count(info) > 2;
+    int rc;
+    while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+        const int nameCol = pragmaForm ? 1 : 0;
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, nameCol)));
+        types << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(info, nameCol + 1)));
+    }
+    sqlite3_reset(info);
+    if (rc != SQLITE_DONE)
+        return m_lastError = mapError(rc);
+    if (names.isEmpty()) {
+        if (!create)
+            return m_lastError = FileNotFound;
+        const int made = createTable(def);
+        if (made != NoError)
+            return made;
+    } else {
+        const auto expected = sql::columns(def);
+        if (names.size() != int(expected.size()))
+            return m_lastError = InvalidRecordDecl;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].compare(expected[size_t(i)].first, Qt::CaseInsensitive) != 0 ||
+                types[i].compare(expected[size_t(i)].second, Qt::CaseInsensitive) != 0)
+                return m_lastError = InvalidRecordDecl;
+        }
+    }
+    m_checkedTables.insert(def.label);
+    return NoError;
+}
+
+int Database::dropTable(const QString& label)
+{
+    m_checkedTables.erase(label);
+    const QByteArray sql = "DROP TABLE IF EXISTS " + sql::quoted(label) + ";";
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+        sqlite3_finalize(it.value());
+    m_statements.clear();
+    noteWrite();
+    return exec(sql.constData());
+}
+
+int Database::createTable(const TableDef& def)
+{
+    const bool ownTransaction = !inBatch();
+    if (ownTransaction && exec("BEGIN IMMEDIATE;") != NoError)
+        return m_lastError;
+    int rc = NoError;
+    for (const QByteArray& stmt : sql::createStatements(def)) {
+        rc = exec(stmt.constData());
+        if (rc != NoError)
+            break;
+    }
+    if (ownTransaction) {
+        if (rc == NoError)
+            rc = exec("COMMIT;");
+        if (rc != NoError)
+            exec("ROLLBACK;");
+    }
+    noteWrite();
+    m_checkedTables.erase(def.label);
+    return m_lastError = rc;
+}
+
+int Database::copySnapshot(const QString& source, const QString& target)
+{
+    auto guard = operationLock();
+    PrivateConnection conn;
+    int rc = conn.open(absolutePath(source));
+    if (rc != NoError)
+        return rc;
+    // A read transaction holds the shared lock until COMMIT: writers wait,
+    // and a hot journal left by a crash is rolled back before the copy.
+    rc = conn.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
+    if (rc != NoError)
+        return rc;
+    const QString part = absolutePath(target) + QStringLiteral(".part");
+    rc = copyFileBytes(absolutePath(source), part);
+    conn.exec("COMMIT;");
+    if (rc != NoError)
+        return rc;
+    if (::rename(QFile::encodeName(part).constData(),
+                 QFile::encodeName(absolutePath(target)).constData()) != 0) {
+        ::unlink(QFile::encodeName(part).constData());
+        return FileSystemError;
+    }
+    syncDirectory(target);
+    return NoError;
+}
+
+int Database::replaceFile(const QString& source, const QString& target)
+{
+    const QString dst = absolutePath(target);
+    const QString staged = dst + QStringLiteral(".new");
+    // Stage the bytes next to the target first, so the swap itself is one
+    // rename on one file system.
+    int rc = copyFileBytes(absolutePath(source), staged);
+    if (rc != NoError)
+        return rc;
+
+    std::unique_lock<std::shared_mutex> exclusive(replaceMutex());
+    PrivateConnection conn;
+    const bool targetExists = QFileInfo::exists(dst);
+    if (targetExists) {
+        rc = conn.open(dst);
+        // Waits for every other writer to finish; a damaged target cannot be
+        // locked through SQLite, and is replaced all the same.
+        if (rc == NoError && conn.exec("BEGIN EXCLUSIVE;") == FileSystemError) {
+            ::unlink(QFile::encodeName(staged).constData());
+            return FileSystemError;
+        }
+    }
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(dst).constData()) != 0) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return FileSystemError;
+    }
+    syncDirectory(dst);
+    if (targetExists && conn.db)
+        conn.exec("ROLLBACK;");
+    return NoError;
+}
+
+int Database::removeFile(const QString& path)
+{
+    std::unique_lock<std::shared_mutex> exclusive(replaceMutex());
+    const QByteArray name = QFile::encodeName(absolutePath(path));
+    if (::unlink(name.constData()) != 0)
+        return errno == ENOENT ? FileNotFound : FileSystemError;
+    ::unlink((name + "-journal").constData());
+    return NoError;
+}
+
+} // namespace pinwell::store

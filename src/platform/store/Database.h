@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/store/StoreError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <shared_mutex>
+#include <set>
+#include <sys/types.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pinwell::store {
+
+struct TableDef;
+
+// One SQLCipher connection to one data file, keyed with the owner password.
+//
+// Windows on one thread share a connection per file (key derivation costs
+// tens of milliseconds per open); other threads get their own. Before every
+// operation the connection checks that the path still names the file it has
+// open: when the file has been replaced on disk (download, restore, roll
+// back) it reopens, so nothing is ever written into the old file.
+class Database {
+public:
+    static constexpr const char* OwnerPassword = "806pe47(";
+    static constexpr int LockWaitMs = 10000;
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The calling thread's connection to the file at path (absolute or
+    // relative to the current directory).
+    static std::shared_ptr<Database> forThread(const QString& path);
+
+    const QString& path() const { return m_path; }
+
+    // Opens or reopens as needed. create = make the file when it is missing.
+    int ensureOpen(bool create);
+
+    // Makes sure the table exists with the declared layout: 0, 47 when the
+    // stored columns differ, 36/90 when the file cannot be read.
+    int ensureTable(const TableDef& def, bool create);
+    int dropTable(const QString& label);
+    int createTable(const TableDef& def);
+
+    // A cached prepared statement, reset and with bindings cleared. nullptr on
+    // failure; lastError() tells why.
+    sqlite3_stmt* statement(const QByteArray& sql);
+    int lastError() const { return m_lastError; }
+    int mapError(int sqliteCode) const;
+    sqlite3* handle() const { return m_db; }
+
+    // Changes whenever anything in the file may have changed since the last
+    // call: a write on this connection, a commit by another one, or a reopen.
+    // Read-ahead buffers of table handles are only valid for one stamp.
+    quint64 changeStamp();
+    quint64 openCount() const { return m_openCount; }
+    void noteWrite() { ++m_writes; }
+
+    // Batched writes: everything between beginBatch and flush is one
+    // transaction. Nested batches flush with the outermost.
+    int beginBatch();
+    int flush();
+    bool inBatch() const { return m_batchDepth > 0; }
+    int exec(const char* sql);
+    // Full check of the file's pages and keys: 0 or InvalidDataFile.
+    int checkIntegrity();
+
+    // Consistent whole-file copy: holds a read lock while the bytes are
+    // copied, so no commit lands half way. The copy opens with the same key.
+    static int copySnapshot(const QString& source, const QString& target);
+    // Puts source in place of target atomically, once no other connection is
+    // writing to target. Every open connection to target sees the new file at
+    // its next operation.
+    static int replaceFile(const QString& source, const QString& target);
+    static int removeFile(const QString& path);
+
+    // Held for the length of one table operation. replaceFile takes it
+    // exclusively, so no operation checks the file, then writes after the swap.
+    static std::shared_lock<std::shared_mutex> operationLock();
+
+private:
+    explicit Database(QString path);
+    int open(bool create);
+    void close();
+    bool sameFileOnDisk() const;
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
+    std::set<QString> m_checkedTables;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    quint64 m_openCount = 0;
+    quint64 m_writes = 0;
+    int m_batchDepth = 0;
+    int m_lastError = 0;
+    sqlite3_stmt* m_dataVersion = nullptr;
+};
+
+} // namespace pinwell::store

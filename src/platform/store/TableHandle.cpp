@@ -1,0 +1,589 @@
+#include "platform/store/TableHandle.h"
+
+#include "platform/store/SqlText.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
+
+namespace pinwell::store {
+
+namespace {
+
+QString rightTrimmed(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return end == s.size() ? s : s.left(end);
+}
+
+// Cut to `chars` characters. A character of the byte form is a byte that does
+// not continue a UTF-8 sequence, so the note's marker bytes count as one.
+QByteArray cutBytes(const QByteArray& bytes, int chars)
+{
+    int seen = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c & 0xC0) != 0x80 && seen++ == chars)
+            return bytes.left(i);
+    }
+    return bytes;
+}
+
+QString cutText(const QString& text, int chars)
+{
+    int seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            continue;
+        if (seen++ == chars)
+            return text.left(i);
+    }
+    return text;
+}
+
+qint64 pow10(int n)
+{
+    qint64 v = 1;
+    while (n-- > 0)
+        v *= 10;
+    return v;
+}
+
+QByteArray decimalText(qint64 units, int places)
+{
+    if (places == 0)
+        return QByteArray::number(units);
+    const bool negative = units < 0;
+    const quint64 mag = negative ? quint64(-(units + 1)) + 1 : quint64(units);
+    const quint64 scale = quint64(pow10(places));
+    QByteArray frac = QByteArray::number(mag % scale).rightJustified(places, '0');
+    return (negative ? "-" : "") + QByteArray::number(mag / scale) + "." + frac;
+}
+
+qint64 decimalUnits(const QByteArray& text, int places)
+{
+    const QByteArray t = text.trimmed();
+    const bool negative = t.startsWith('-');
+    const QByteArray body = negative ? t.mid(1) : t;
+    const qsizetype dot = body.indexOf('.');
+    const qint64 whole = (dot < 0 ? body : body.left(dot)).toLongLong();
+    QByteArray frac = dot < 0 ? QByteArray() : body.mid(dot + 1);
+    frac = frac.left(places).leftJustified(places, '0');
+    const qint64 v = whole * pow10(places) + (places ? frac.toLongLong() : 0);
+    return negative ? -v : v;
+}
+
+} // namespace
+
+TableHandle::TableHandle(const TableDef& def, QString directory)
+    : m_def(def), m_directory(std::move(directory))
+{
+}
+
+TableHandle::~TableHandle() = default;
+
+QString TableHandle::filePath() const
+{
+    const QString name = m_def.fileBase + QStringLiteral(".TPS");
+    return m_directory.isEmpty() ? name : QDir(m_directory).filePath(name);
+}
+
+int TableHandle::open()
+{
+    auto lock = Database::operationLock();
+    if (!m_db)
+        m_db = Database::forThread(filePath());
+    int rc = m_db->ensureOpen(true);
+    if (rc == NoError)
+        rc = m_db->ensureTable(m_def, true);
+    if (rc != NoError)
+        m_db.reset();
+    return rc;
+}
+
+void TableHandle::close()
+{
+    m_ahead.clear();
+    m_position = Position::None;
+    m_currentRecno = 0;
+    m_db.reset();
+}
+
+int TableHandle::begin()
+{
+    if (!m_db)
+        return FileNotFound;
+    int rc = m_db->ensureOpen(false);
+    if (rc == NoError)
+        rc = m_db->ensureTable(m_def, true);
+    return rc;
+}
+
+int TableHandle::create()
+{
+    auto lock = Database::operationLock();
+    if (!m_db)
+        m_db = Database::forThread(filePath());
+    int rc = m_db->ensureOpen(true);
+    if (rc == NoError)
+        rc = m_db->dropTable(m_def.label);
+    if (rc == NoError)
+        rc = m_db->createTable(m_def);
+    m_ahead.clear();
+    m_position = Position::None;
+    m_currentRecno = 0;
+    return rc;
+}
+
+int TableHandle::removeTable()
+{
+    auto lock = Database::operationLock();
+    if (!m_db)
+        m_db = Database::forThread(filePath());
+    int rc = m_db->ensureOpen(false);
+    if (rc == NoError)
+        rc = m_db->dropTable(m_def.label);
+    m_ahead.clear();
+    m_currentRecno = 0;
+    return rc;
+}
+
+Value TableHandle::fitted(const FieldDef& field, const Value& value)
+{
+    switch (field.type) {
+    case FieldType::Text:
+        if (auto* s = std::get_if<QString>(&value))
+            return rightTrimmed(cutText(*s, field.size));
+        return QString();
+    case FieldType::Memo:
+        if (auto* b = std::get_if<QByteArray>(&value))
+            return cutBytes(*b, field.size);
+        return QByteArray();
+    default:
+        if (auto* n = std::get_if<qint64>(&value))
+            return *n;
+        return qint64(0);
+    }
+}
+
+void TableHandle::bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field,
+                            const Value& v) const
+{
+    const Value fit = fitted(field, v);
+    switch (field.type) {
+    case FieldType::Text: {
+        const QByteArray utf8 = std::get<QString>(fit).toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldType::Memo: {
+        const QByteArray& b = std::get<QByteArray>(fit);
+        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldType::Decimal: {
+        const QByteArray t = decimalText(std::get<qint64>(fit), field.places);
+        sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        sqlite3_bind_int64(stmt, index, std::get<qint64>(fit));
+    }
+}
+
+Row TableHandle::readRow(sqlite3_stmt* stmt, int first) const
+{
+    Row row;
+    row.reserve(m_def.fields.size());
+    for (size_t i = 0; i < m_def.fields.size(); ++i) {
+        const FieldDef& f = m_def.fields[i];
+        const int col = first + int(i);
+        switch (f.type) {
+        case FieldType::Text:
+            row.emplace_back(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                sqlite3_column_bytes(stmt, col)));
+            break;
+        case FieldType::Memo: {
+            const void* data = sqlite3_column_blob(stmt, col);
+            row.emplace_back(
+                QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, col)));
+            break;
+        }
+        case FieldType::Decimal:
+            row.emplace_back(decimalUnits(
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                           sqlite3_column_bytes(stmt, col)),
+                f.places));
+            break;
+        default:
+            row.emplace_back(qint64(sqlite3_column_int64(stmt, col)));
+        }
+    }
+    return row;
+}
+
+int TableHandle::get(int key, const Row& probe, Row& out)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    const KeyDef& k = m_def.keys[size_t(key)];
+    QByteArray sql = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label) +
+                     " WHERE ";
+    for (size_t i = 0; i < k.parts.size(); ++i)
+        sql += (i ? " AND " : "") + sql::quoted(m_def.fields[size_t(k.parts[i].field)].label) +
+               " = ?" + QByteArray::number(i + 1);
+    const QByteArray filter = sql::keyFilter(m_def, k);
+    if (!filter.isEmpty())
+        sql += " AND " + filter;
+    sql += sql::orderBy(sql::keyOrder(m_def, k), false) + " LIMIT 1;";
+    sqlite3_stmt* stmt = m_db->statement(sql);
+    if (!stmt)
+        return m_db->lastError();
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+        const int field = k.parts[i].field;
+        bindValue(stmt, int(i) + 1, m_def.fields[size_t(field)], probe[size_t(field)]);
+    }
+    const int step = sqlite3_step(stmt);
+    if (step == SQLITE_ROW) {
+        m_currentRecno = sqlite3_column_int64(stmt, 0);
+        m_currentOpen = m_db->openCount();
+        out = readRow(stmt, 1);
+        sqlite3_reset(stmt);
+        return NoError;
+    }
+    sqlite3_reset(stmt);
+    return step == SQLITE_DONE ? RecordNotFound : m_db->mapError(step);
+}
+
+int TableHandle::set(int key, const Row& probe, int leading)
+{
+    const KeyDef& k = m_def.keys[size_t(key)];
+    m_key = key;
+    m_leading = leading < 0 || leading > int(k.parts.size()) ? int(k.parts.size()) : leading;
+    m_probe = probe;
+    m_position = m_leading == 0 ? Position::None : Position::KeyStart;
+    m_ahead.clear();
+    m_batch = 4;
+    return NoError;
+}
+
+int TableHandle::setToStart(int key)
+{
+    m_key = key;
+    m_leading = 0;
+    m_position = Position::None;
+    m_ahead.clear();
+    m_batch = 4;
+    return NoError;
+}
+
+int TableHandle::setPhysical()
+{
+    return setToStart(-1);
+}
+
+int TableHandle::fetch(bool forward)
+{
+    const bool physical = m_key < 0;
+    const KeyDef* k = physical ? nullptr : &m_def.keys[size_t(m_key)];
+    const auto parts = physical ? std::vector<sql::OrderPart>{{"RECNO", false}}
+                                : sql::keyOrder(m_def, *k);
+
+    QByteArray where;
+    std::vector<std::pair<int, const Value*>> binds; // (field or -1 for recno, value)
+    Value recnoValue = m_lastRecno;
+    if (m_position == Position::KeyStart) {
+        where = sql::compare(parts, m_leading, forward ? ">=" : "<=", 1);
+        for (int i = 0; i < m_leading; ++i) {
+            const int field = k->parts[size_t(i)].field;
+            binds.emplace_back(field, &m_probe[size_t(field)]);
+        }
+    } else if (m_position == Position::After) {
+        where = sql::compare(parts, int(parts.size()), forward ? ">" : "<", 1);
+        if (!physical)
+            for (const KeyPart& p : k->parts)
+                binds.emplace_back(p.field, &m_lastRow[size_t(p.field)]);
+        binds.emplace_back(-1, &recnoValue);
+    }
+    const QByteArray filter = physical ? QByteArray() : sql::keyFilter(m_def, *k);
+    if (!filter.isEmpty())
+        where = where.isEmpty() ? filter : where + " AND " + filter;
+
+    QByteArray sql = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label);
+    if (!where.isEmpty())
+        sql += " WHERE " + where;
+    sql += sql::orderBy(parts, !forward) + " LIMIT ?" + QByteArray::number(binds.size() + 1) + ";";
+
+    sqlite3_stmt* stmt = m_db->statement(sql);
+    if (!stmt)
+        return m_db->lastError();
+    int index = 1;
+    for (const auto& [field, value] : binds) {
+        if (field < 0)
+            sqlite3_bind_int64(stmt, index++, std::get<qint64>(*value));
+        else
+            bindValue(stmt, index++, m_def.fields[size_t(field)], *value);
+    }
+    sqlite3_bind_int(stmt, index, m_batch);
+    m_aheadStamp = m_db->changeStamp();
+    m_aheadForward = forward;
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+        m_ahead.push_back({sqlite3_column_int64(stmt, 0), readRow(stmt, 1)});
+    sqlite3_reset(stmt);
+    if (step != SQLITE_DONE) {
+        m_ahead.clear();
+        return m_db->mapError(step);
+    }
+    // Sequential reads fetch more at a time; a changed file throws it away.
+    m_batch = m_batch < 256 ? m_batch * 2 : 256;
+    return NoError;
+}
+
+int TableHandle::read(bool forward, Row& out)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    if (!m_ahead.empty() && (m_aheadForward != forward || m_aheadStamp != m_db->changeStamp()))
+        m_ahead.clear();
+    if (m_ahead.empty()) {
+        rc = fetch(forward);
+        if (rc != NoError)
+            return rc;
+        if (m_ahead.empty())
+            return NoMoreRecords;
+    }
+    Fetched f = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    m_lastRecno = f.recno;
+    m_lastRow = f.row;
+    m_position = Position::After;
+    m_currentRecno = f.recno;
+    m_currentOpen = m_db->openCount();
+    out = std::move(f.row);
+    return NoError;
+}
+
+int TableHandle::next(Row& out)
+{
+    return read(true, out);
+}
+
+int TableHandle::previous(Row& out)
+{
+    return read(false, out);
+}
+
+int TableHandle::writeRow(const QByteArray& sql, const Row& row, qint64 recno)
+{
+    sqlite3_stmt* stmt = m_db->statement(sql);
+    if (!stmt)
+        return m_db->lastError();
+    for (size_t i = 0; i < m_def.fields.size(); ++i)
+        bindValue(stmt, int(i) + 1, m_def.fields[i], row[i]);
+    if (recno > 0)
+        sqlite3_bind_int64(stmt, int(m_def.fields.size()) + 1, recno);
+    const int step = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    m_db->noteWrite();
+    return step == SQLITE_DONE ? NoError : m_db->mapError(step);
+}
+
+int TableHandle::add(Row& row)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    QByteArray sql = "INSERT INTO " + sql::quoted(m_def.label) + " (" + sql::fieldList(m_def) +
+                     ") VALUES (";
+    for (size_t i = 0; i < m_def.fields.size(); ++i)
+        sql += i ? ", ?" : "?";
+    sql += ");";
+    rc = writeRow(sql, row, 0);
+    if (rc != NoError)
+        return rc;
+    for (size_t i = 0; i < m_def.fields.size(); ++i)
+        row[i] = fitted(m_def.fields[i], row[i]);
+    m_currentRecno = sqlite3_last_insert_rowid(m_db->handle());
+    m_currentOpen = m_db->openCount();
+    return NoError;
+}
+
+int TableHandle::put(const Row& row)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    // A record read before the file was replaced is not in the new file.
+    if (m_currentRecno <= 0 || m_currentOpen != m_db->openCount())
+        return NoMoreRecords;
+    QByteArray sql = "UPDATE " + sql::quoted(m_def.label) + " SET ";
+    for (size_t i = 0; i < m_def.fields.size(); ++i)
+        sql += (i ? ", " : "") + sql::quoted(m_def.fields[i].label) + " = ?" +
+               QByteArray::number(i + 1);
+    sql += " WHERE RECNO = ?" + QByteArray::number(m_def.fields.size() + 1) + ";";
+    rc = writeRow(sql, row, m_currentRecno);
+    if (rc == NoError && sqlite3_changes(m_db->handle()) == 0)
+        return NoMoreRecords;
+    return rc;
+}
+
+int TableHandle::putRelated(const Row& row)
+{
+    if (m_def.relations.empty())
+        return put(row);
+    int rc;
+    {
+        auto lock = Database::operationLock();
+        rc = begin();
+    }
+    if (rc != NoError)
+        return rc;
+    if (m_currentRecno <= 0 || m_currentOpen != m_db->openCount())
+        return NoMoreRecords;
+    rc = m_db->beginBatch();
+    if (rc != NoError)
+        return rc;
+
+    // The link values as stored before this rewrite.
+    Row old;
+    {
+        auto lock = Database::operationLock();
+        const QByteArray sql = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " +
+                               sql::quoted(m_def.label) + " WHERE RECNO = ?1;";
+        sqlite3_stmt* stmt = m_db->statement(sql);
+        if (!stmt) {
+            rc = m_db->lastError();
+        } else {
+            sqlite3_bind_int64(stmt, 1, m_currentRecno);
+            const int step = sqlite3_step(stmt);
+            if (step == SQLITE_ROW)
+                old = readRow(stmt, 1);
+            else
+                rc = step == SQLITE_DONE ? NoMoreRecords : m_db->mapError(step);
+            sqlite3_reset(stmt);
+        }
+    }
+    if (rc == NoError)
+        rc = put(row);
+    if (rc == NoError) {
+        auto lock = Database::operationLock();
+        for (const RelationDef& rel : m_def.relations) {
+            if (!rel.cascadeOnUpdate || !rel.childDef)
+                continue;
+            const TableDef& child = rel.childDef();
+            rc = m_db->ensureTable(child, true);
+            if (rc != NoError)
+                break;
+            QByteArray sql = "UPDATE " + sql::quoted(child.label) + " SET ";
+            const size_t n = rel.fieldPairs.size();
+            for (size_t i = 0; i < n; ++i)
+                sql += (i ? ", " : "") + sql::quoted(child.fields[size_t(rel.fieldPairs[i].second)].label) +
+                       " = ?" + QByteArray::number(i + 1);
+            sql += " WHERE ";
+            for (size_t i = 0; i < n; ++i)
+                sql += (i ? " AND " : "") +
+                       sql::quoted(child.fields[size_t(rel.fieldPairs[i].second)].label) + " = ?" +
+                       QByteArray::number(n + i + 1);
+            sql += ";";
+            sqlite3_stmt* stmt = m_db->statement(sql);
+            if (!stmt) {
+                rc = m_db->lastError();
+                break;
+            }
+            for (size_t i = 0; i < n; ++i) {
+                const auto [parentField, childField] = rel.fieldPairs[i];
+                const FieldDef& cf = child.fields[size_t(childField)];
+                bindValue(stmt, int(i) + 1, cf, row[size_t(parentField)]);
+                bindValue(stmt, int(n + i) + 1, cf, old[size_t(parentField)]);
+            }
+            const int step = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            m_db->noteWrite();
+            if (step != SQLITE_DONE) {
+                rc = m_db->mapError(step);
+                break;
+            }
+        }
+    }
+    if (rc == NoError)
+        return m_db->flush();
+    m_db->exec("ROLLBACK;");
+    m_db->flush();
+    return rc;
+}
+
+int TableHandle::remove()
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    if (m_currentRecno <= 0 || m_currentOpen != m_db->openCount())
+        return NoMoreRecords;
+    sqlite3_stmt* stmt =
+        m_db->statement("DELETE FROM " + sql::quoted(m_def.label) + " WHERE RECNO = ?1;");
+    if (!stmt)
+        return m_db->lastError();
+    sqlite3_bind_int64(stmt, 1, m_currentRecno);
+    const int step = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    m_db->noteWrite();
+    if (step != SQLITE_DONE)
+        return m_db->mapError(step);
+    const bool gone = sqlite3_changes(m_db->handle()) > 0;
+    m_currentRecno = 0;
+    return gone ? NoError : NoMoreRecords;
+}
+
+int TableHandle::count(qint64& out)
+{
+    auto lock = Database::operationLock();
+    out = 0;
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    sqlite3_stmt* stmt = m_db->statement("SELECT count(*) FROM " + sql::quoted(m_def.label) + ";");
+    if (!stmt)
+        return m_db->lastError();
+    const int step = sqlite3_step(stmt);
+    if (step == SQLITE_ROW)
+        out = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    return step == SQLITE_ROW ? NoError : m_db->mapError(step);
+}
+
+int TableHandle::beginBatch()
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    return rc == NoError ? m_db->beginBatch() : rc;
+}
+
+int TableHandle::flush()
+{
+    auto lock = Database::operationLock();
+    return m_db ? m_db->flush() : int(FileNotFound);
+}
+
+int TableHandle::rebuildKeys()
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    const QByteArray sql = "REINDEX " + sql::quoted(m_def.label) + ";";
+    m_db->noteWrite();
+    return m_db->exec(sql.constData());
+}
+
+} // namespace pinwell::store

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/store/Database.h"
+#include "platform/store/TableDef.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace pinwell::store {
+
+// A field value as the store moves it: numbers (decimals scaled by their
+// places), texts, and memo bytes.
+using Value = std::variant<qint64, QString, QByteArray>;
+using Row = std::vector<Value>;
+
+// One window's handle on one table: its own position and current record,
+// sharing the thread's connection to the file. Every operation returns a
+// StoreError code.
+class TableHandle {
+public:
+    TableHandle(const TableDef& def, QString directory);
+    ~TableHandle();
+    TableHandle(const TableHandle&) = delete;
+    TableHandle& operator=(const TableHandle&) = delete;
+
+    const TableDef& definition() const { return m_def; }
+    QString filePath() const;
+
+    // Opens shared; the file and the table are made when missing.
+    int open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    // Empties the table (drops and makes it anew with all keys).
+    int create();
+    int removeTable();
+
+    // Fetches the first record whose key equals the row's key fields.
+    int get(int key, const Row& probe, Row& out);
+    // Positions before the first record whose first `leading` key components
+    // are not less than the probe's (in key order): next() reads from there;
+    // previous() reads from the last record not greater than them.
+    int set(int key, const Row& probe, int leading = -1);
+    // Positions at the start (next) or end (previous) of the key order.
+    int setToStart(int key);
+    // Physical (insertion) order from the start or end.
+    int setPhysical();
+    int next(Row& out);
+    int previous(Row& out);
+
+    int add(Row& row);
+    int put(const Row& row);
+    // Rewrites the current record and carries changed link fields into the
+    // child records of every relation declared on this table.
+    int putRelated(const Row& row);
+    int remove();
+    int count(qint64& out);
+
+    int beginBatch();
+    int flush();
+    int rebuildKeys();
+
+    bool hasCurrent() const { return m_currentRecno > 0; }
+    qint64 currentRecordNumber() const { return m_currentRecno; }
+
+    // Cuts texts and memos to their declared sizes without splitting a
+    // character, and drops trailing blanks of texts.
+    static Value fitted(const FieldDef& field, const Value& value);
+
+private:
+    enum class Position { None, KeyStart, KeyEnd, After };
+    int begin();
+    int read(bool forward, Row& out);
+    int fetch(bool forward);
+    void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v) const;
+    Row readRow(sqlite3_stmt* stmt, int firstColumn) const;
+    int writeRow(const QByteArray& sql, const Row& row, qint64 recno);
+
+    const TableDef& m_def;
+    QString m_directory;
+    std::shared_ptr<Database> m_db;
+
+    int m_key = -1; // -1: physical order
+    Position m_position = Position::None;
+    Row m_probe;
+    int m_leading = 0;
+    Row m_lastRow;
+    qint64 m_lastRecno = 0;
+
+    qint64 m_currentRecno = 0;
+    quint64 m_currentOpen = 0;
+
+    struct Fetched {
+        qint64 recno;
+        Row row;
+    };
+    std::deque<Fetched> m_ahead;
+    bool m_aheadForward = true;
+    quint64 m_aheadStamp = 0;
+    int m_batch = 4;
+};
+
+} // namespace pinwell::store
