@@ -212,6 +212,10 @@ int Database::open(bool create)
         rc = sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    // Deciphering a page costs more than reading it: keep plenty of them.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(m_db, "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;", nullptr,
+                          nullptr, nullptr);
     if (rc == SQLITE_OK && create && ::stat(name.constData(), &st) != 0) {
         // SQLite makes the file lazily; write its header now.
         rc = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);

@@ -73,55 +73,6 @@ QByteArray orderBy(const std::vector<OrderPart>& parts, bool reversed)
     return out;
 }
 
-static const char* flipped(const QByteArray& op)
-{
-    if (op == ">")
-        return "<";
-    if (op == ">=")
-        return "<=";
-    if (op == "<")
-        return ">";
-    return ">=";
-}
-
-QByteArray compare(const std::vector<OrderPart>& parts, int n, const char* op, int firstParam)
-{
-    const QByteArray keyOp(op);
-    bool uniform = true;
-    for (int i = 1; i < n; ++i)
-        uniform = uniform && parts[size_t(i)].descending == parts[0].descending;
-
-    auto param = [&](int i) { return "?" + QByteArray::number(firstParam + i); };
-    if (uniform) {
-        const QByteArray sqlOp = parts[0].descending ? QByteArray(flipped(keyOp)) : keyOp;
-        if (n == 1)
-            return parts[0].column + " " + sqlOp + " " + param(0);
-        QByteArray lhs = "(", rhs = "(";
-        for (int i = 0; i < n; ++i) {
-            lhs += (i ? ", " : "") + parts[size_t(i)].column;
-            rhs += (i ? ", " : "") + param(i);
-        }
-        return lhs + ") " + sqlOp + " " + rhs + ")";
-    }
-
-    // Mixed directions: spell the lexicographic comparison out.
-    const bool strict = keyOp == ">" || keyOp == "<";
-    const bool greater = keyOp.startsWith('>');
-    QByteArray out = "(";
-    for (int i = 0; i < n; ++i) {
-        if (i)
-            out += " OR ";
-        out += "(";
-        for (int j = 0; j < i; ++j)
-            out += parts[size_t(j)].column + " = " + param(j) + " AND ";
-        const bool up = greater != parts[size_t(i)].descending;
-        const bool last = i == n - 1;
-        out += parts[size_t(i)].column + (up ? " >" : " <") + (last && !strict ? "=" : "") + " " +
-               param(i) + ")";
-    }
-    return out + ")";
-}
-
 QByteArray keyFilter(const TableDef& def, const KeyDef& key)
 {
     if (!key.optional)

@@ -34,10 +34,6 @@ std::vector<OrderPart> keyOrder(const TableDef& def, const KeyDef& key);
 // "ORDER BY ..." in key order, or reversed.
 QByteArray orderBy(const std::vector<OrderPart>& parts, bool reversed);
 
-// Condition comparing the first n order parts with parameters ?start..:
-// op is in key order (">", ">=", "<", "<="), so a descending component flips.
-QByteArray compare(const std::vector<OrderPart>& parts, int n, const char* op, int firstParam);
-
 // "NOT (a = '' AND b = 0 ...)" for an optional key, empty otherwise; the same
 // text as the index's own condition, so the planner can use the index.
 QByteArray keyFilter(const TableDef& def, const KeyDef& key);

@@ -287,58 +287,91 @@ int TableHandle::setPhysical()
     return setToStart(-1);
 }
 
+// Reads the next batch in key order by seeking: with the position at key
+// values v1..vk and record number r, the rows after it are those equal on
+// v1..vk with a greater record number, then those equal on v1..v(k-1) with a
+// greater k-th component, and so on up to those with a greater first one.
+// Each step is an equality prefix plus one range, which SQLite answers from
+// the index without sorting; row-value ranges on a collated text column are
+// not (SQLite 3.15 scans the whole index for them).
 int TableHandle::fetch(bool forward)
 {
     const bool physical = m_key < 0;
     const KeyDef* k = physical ? nullptr : &m_def.keys[size_t(m_key)];
-    const auto parts = physical ? std::vector<sql::OrderPart>{{"RECNO", false}}
-                                : sql::keyOrder(m_def, *k);
+    const auto parts =
+        physical ? std::vector<sql::OrderPart>{{"RECNO", false}} : sql::keyOrder(m_def, *k);
+    const int partCount = int(parts.size());
+    const QByteArray filter = physical ? QByteArray() : sql::keyFilter(m_def, *k);
 
-    QByteArray where;
-    std::vector<std::pair<int, const Value*>> binds; // (field or -1 for recno, value)
-    Value recnoValue = m_lastRecno;
+    // Bound values for the parts, and the deepest level with its strictness.
+    std::vector<std::pair<int, Value>> bounds; // (field or -1 for the record number, value)
+    int deepest = -1;
+    bool inclusive = false;
     if (m_position == Position::KeyStart) {
-        where = sql::compare(parts, m_leading, forward ? ">=" : "<=", 1);
         for (int i = 0; i < m_leading; ++i) {
             const int field = k->parts[size_t(i)].field;
-            binds.emplace_back(field, &m_probe[size_t(field)]);
+            bounds.emplace_back(field, m_probe[size_t(field)]);
         }
+        deepest = m_leading - 1;
+        inclusive = true;
     } else if (m_position == Position::After) {
-        where = sql::compare(parts, int(parts.size()), forward ? ">" : "<", 1);
         if (!physical)
             for (const KeyPart& p : k->parts)
-                binds.emplace_back(p.field, &m_lastRow[size_t(p.field)]);
-        binds.emplace_back(-1, &recnoValue);
+                bounds.emplace_back(p.field, m_lastRow[size_t(p.field)]);
+        bounds.emplace_back(-1, Value(m_lastRecno));
+        deepest = partCount - 1;
     }
-    const QByteArray filter = physical ? QByteArray() : sql::keyFilter(m_def, *k);
-    if (!filter.isEmpty())
-        where = where.isEmpty() ? filter : where + " AND " + filter;
 
-    QByteArray sql = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label);
-    if (!where.isEmpty())
-        sql += " WHERE " + where;
-    sql += sql::orderBy(parts, !forward) + " LIMIT ?" + QByteArray::number(binds.size() + 1) + ";";
-
-    sqlite3_stmt* stmt = m_db->statement(sql);
-    if (!stmt)
-        return m_db->lastError();
-    int index = 1;
-    for (const auto& [field, value] : binds) {
-        if (field < 0)
-            sqlite3_bind_int64(stmt, index++, std::get<qint64>(*value));
-        else
-            bindValue(stmt, index++, m_def.fields[size_t(field)], *value);
-    }
-    sqlite3_bind_int(stmt, index, m_batch);
     m_aheadStamp = m_db->changeStamp();
     m_aheadForward = forward;
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
-        m_ahead.push_back({sqlite3_column_int64(stmt, 0), readRow(stmt, 1)});
-    sqlite3_reset(stmt);
-    if (step != SQLITE_DONE) {
-        m_ahead.clear();
-        return m_db->mapError(step);
+    const QByteArray select =
+        "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label);
+
+    for (int level = deepest; level >= -1 && int(m_ahead.size()) < m_batch; --level) {
+        if (level == -1 && deepest >= 0)
+            break; // every level above the start has been read
+        QByteArray where;
+        if (level >= 0) {
+            for (int i = 0; i < level; ++i)
+                where += parts[size_t(i)].column + " = ?" + QByteArray::number(i + 1) + " AND ";
+            const bool up = forward != parts[size_t(level)].descending;
+            const bool orEqual = inclusive && level == deepest;
+            where += parts[size_t(level)].column + (up ? " >" : " <") + (orEqual ? "=" : "") +
+                     " ?" + QByteArray::number(level + 1);
+        }
+        if (!filter.isEmpty())
+            where = where.isEmpty() ? filter : where + " AND " + filter;
+        const int first = level < 0 ? 0 : level;
+        const std::vector<sql::OrderPart> rest(parts.begin() + first, parts.end());
+        QByteArray sql = select;
+        if (!where.isEmpty())
+            sql += " WHERE " + where;
+        const int limitParam = level < 0 ? 1 : level + 2;
+        sql += sql::orderBy(rest, !forward) + " LIMIT ?" + QByteArray::number(limitParam) + ";";
+
+        sqlite3_stmt* stmt = m_db->statement(sql);
+        if (!stmt) {
+            m_ahead.clear();
+            return m_db->lastError();
+        }
+        for (int i = 0; i <= level; ++i) {
+            const auto& [field, value] = bounds[size_t(i)];
+            if (field < 0)
+                sqlite3_bind_int64(stmt, i + 1, std::get<qint64>(value));
+            else
+                bindValue(stmt, i + 1, m_def.fields[size_t(field)], value);
+        }
+        sqlite3_bind_int(stmt, limitParam, m_batch - int(m_ahead.size()));
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+            m_ahead.push_back({sqlite3_column_int64(stmt, 0), readRow(stmt, 1)});
+        sqlite3_reset(stmt);
+        if (step != SQLITE_DONE) {
+            m_ahead.clear();
+            return m_db->mapError(step);
+        }
+        if (level < 0)
+            break;
     }
     // Sequential reads fetch more at a time; a changed file throws it away.
     m_batch = m_batch < 256 ? m_batch * 2 : 256;
