@@ -1,0 +1,53 @@
+#include "support/WarningGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+
+namespace pinwell::testing {
+
+namespace {
+QMutex mutex;
+int expecting = 0;
+QStringList collected;
+QtMessageHandler previous = nullptr;
+
+void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        QMutexLocker lock(&mutex);
+        if (expecting > 0) {
+            collected << message;
+            return;
+        }
+        ADD_FAILURE() << "Unexpected Qt warning: " << message.toStdString();
+    }
+    if (previous)
+        previous(type, context, message);
+}
+} // namespace
+
+void installWarningGuard()
+{
+    previous = qInstallMessageHandler(handler);
+}
+
+ExpectWarnings::ExpectWarnings()
+{
+    QMutexLocker lock(&mutex);
+    if (expecting++ == 0)
+        collected.clear();
+}
+
+ExpectWarnings::~ExpectWarnings()
+{
+    QMutexLocker lock(&mutex);
+    --expecting;
+}
+
+const QStringList& ExpectWarnings::messages() const
+{
+    return collected;
+}
+
+} // namespace pinwell::testing
