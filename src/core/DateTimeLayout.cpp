@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pinwell::core {
+namespace pinwell {
 
 using Field = DateTimeLayout::Field;
 
@@ -610,4 +610,4 @@ std::optional<qint32> DateTimeLayout::parseTime(QStringView text, const QLocale&
     return hour * 360000 + minute * 6000 + second * 100 + msec / 10;
 }
 
-} // namespace pinwell::core
+} // namespace pinwell

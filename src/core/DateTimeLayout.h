@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace pinwell::core {
+namespace pinwell {
 
 // The layout of a date or time text: a sequence of fields (day, month name,
 // hour ...) and literal texts, read from a Qt date/time format string such as
@@ -86,4 +86,4 @@ private:
     QList<Field> m_fields;
 };
 
-} // namespace pinwell::core
+} // namespace pinwell

@@ -4,7 +4,7 @@
 
 #include <QList>
 
-namespace pinwell::core {
+namespace pinwell {
 
 namespace {
 
@@ -135,4 +135,4 @@ QString NoteArgument::toString() const
     return text + QString::number(std::min(cascade, MaxCascade));
 }
 
-} // namespace pinwell::core
+} // namespace pinwell

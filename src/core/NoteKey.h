@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace pinwell::core {
+namespace pinwell {
 
 // The text identity of a note, 17 characters: the creation date as seven
 // digits with leading zeros, the creation time the same way, then the owner's
@@ -75,4 +75,4 @@ struct NoteArgument
     friend bool operator==(const NoteArgument&, const NoteArgument&) = default;
 };
 
-} // namespace pinwell::core
+} // namespace pinwell

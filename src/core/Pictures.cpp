@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-namespace pinwell::core {
+namespace pinwell {
 
 namespace {
 
@@ -509,4 +509,4 @@ ScopedPictureLocale::~ScopedPictureLocale()
     s.pinned = m_previous;
 }
 
-} // namespace pinwell::core
+} // namespace pinwell

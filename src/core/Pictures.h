@@ -6,7 +6,7 @@
 #include <concepts>
 #include <optional>
 
-namespace pinwell::core {
+namespace pinwell {
 
 // Format pictures: the short codes that say how a value is shown as text and
 // read back from text. A picture may start with '@'; its letter is not case
@@ -142,4 +142,4 @@ private:
     std::optional<QLocale> m_previous;
 };
 
-} // namespace pinwell::core
+} // namespace pinwell

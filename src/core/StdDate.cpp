@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 
-namespace pinwell::core {
+namespace pinwell {
 
 namespace {
 
@@ -101,4 +101,4 @@ QDateTime StdDateTime::toQDateTime() const
     return QDateTime(d, t);
 }
 
-} // namespace pinwell::core
+} // namespace pinwell

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 #include <compare>
 
-namespace pinwell::core {
+namespace pinwell {
 
 // Standard date: a day number. Day 4 is 1 January 1801 and the number grows by
 // one per calendar day, so differences of dates are differences of days.
@@ -86,4 +86,4 @@ struct StdDateTime
     friend constexpr auto operator<=>(const StdDateTime&, const StdDateTime&) = default;
 };
 
-} // namespace pinwell::core
+} // namespace pinwell

@@ -62,9 +62,9 @@ qint32 Clock::clockTime()
     return stamp().time;
 }
 
-core::StdDateTime Clock::stamp()
+StdDateTime Clock::stamp()
 {
-    return core::StdDateTime::fromQDateTime(now());
+    return StdDateTime::fromQDateTime(now());
 }
 
 void Clock::setFixed(const QDateTime& localTime)
@@ -76,7 +76,7 @@ void Clock::setFixed(const QDateTime& localTime)
 
 void Clock::setFixed(qint32 stdDate, qint32 stdTime)
 {
-    setFixed(core::StdDateTime{stdDate, stdTime}.toQDateTime());
+    setFixed(StdDateTime{stdDate, stdTime}.toQDateTime());
 }
 
 void Clock::setOffset(qint64 msecs)
@@ -117,7 +117,7 @@ ScopedClock::ScopedClock(const QDateTime& localTime)
 }
 
 ScopedClock::ScopedClock(qint32 stdDate, qint32 stdTime)
-    : ScopedClock(core::StdDateTime{stdDate, stdTime}.toQDateTime())
+    : ScopedClock(StdDateTime{stdDate, stdTime}.toQDateTime())
 {
 }
 

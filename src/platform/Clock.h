@@ -25,7 +25,7 @@ public:
     static qint32 clockTime();
     // Today and now from one reading, so that a stamp taken around midnight
     // never pairs one day's date with the next day's time.
-    static core::StdDateTime stamp();
+    static StdDateTime stamp();
 
     // Test controls.
     // Stand still at localTime (an invalid QDateTime is ignored).

@@ -10,8 +10,8 @@ void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-using pinwell::core::NoteArgument;
-using pinwell::core::NoteKey;
+using pinwell::NoteArgument;
+using pinwell::NoteKey;
 
 namespace {
 

@@ -13,11 +13,11 @@ void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-using pinwell::core::Picture;
-using pinwell::core::ScopedPictureLocale;
-using pinwell::core::StdDate;
-using pinwell::core::StdTime;
-namespace pictures = pinwell::core::pictures;
+using pinwell::Picture;
+using pinwell::ScopedPictureLocale;
+using pinwell::StdDate;
+using pinwell::StdTime;
+namespace pictures = pinwell::pictures;
 
 constexpr qint32 Jan5 = 81457;      // Friday 5 January 2024
 constexpr qint32 T090507 = 3270726; // 09:05:07.25
@@ -511,7 +511,7 @@ TEST(Pictures, ParsesPictureCodes)
 
 TEST(Pictures, LocaleDefaultsToTheUsersAndCanBePinned)
 {
-    EXPECT_EQ(pinwell::core::PictureLocale::current(), QLocale());
+    EXPECT_EQ(pinwell::PictureLocale::current(), QLocale());
     {
         ScopedPictureLocale outer{QLocale("de_DE")};
         {
@@ -520,7 +520,7 @@ TEST(Pictures, LocaleDefaultsToTheUsersAndCanBePinned)
         }
         EXPECT_EQ(pictures::format("d017", Jan5), "05.01.2024");
     }
-    EXPECT_EQ(pinwell::core::PictureLocale::current(), QLocale());
+    EXPECT_EQ(pinwell::PictureLocale::current(), QLocale());
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using pinwell::core::StdDate;
-using pinwell::core::StdDateTime;
-using pinwell::core::StdTime;
+using pinwell::StdDate;
+using pinwell::StdDateTime;
+using pinwell::StdTime;
 using pinwell::platform::Clock;
 using pinwell::platform::ScopedClock;
 
