@@ -72,9 +72,9 @@ public:
     int decimals() const { return m_decimals; } // numbers
 
     // Dates, times and numbers; a text picture shows the number's digits in
-    // its width. Empty for an invalid picture.
-    // Any integral type; a floating-point value does not compile here (use
-    // formatDecimal), so decimals are never cut silently.
+    // its width. Empty for an invalid picture. Takes any integral type; a
+    // floating-point value does not compile here (use formatDecimal), so
+    // decimals are never cut silently.
     template <std::integral T> QString format(T value) const
     {
         return formatInteger(static_cast<qint64>(value));
