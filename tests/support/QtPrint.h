@@ -15,3 +15,7 @@ inline void PrintTo(const QByteArray& b, std::ostream* os)
     *os << '"' << (b.size() > 200 ? b.left(200).toStdString() + "..." : b.toStdString()) << '"'
         << " (" << b.size() << " bytes)";
 }
+inline std::ostream& operator<<(std::ostream& os, const QString& s)
+{
+    return os << s.toStdString();
+}

@@ -1,0 +1,203 @@
+#include "core/StartSequence.h"
+
+#include "core/LanguageTable.h"
+#include "core/ProgramState.h"
+#include "core/StartupSettings.h"
+#include "core/Tables.h"
+#include "platform/Clock.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/store/Database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace pinwell {
+
+namespace {
+const QString Main;
+}
+
+StartSequence::StartSequence(StartUi& ui, platform::SettingsStore& settings, ProgramState& state,
+                             StartEnvironment env)
+    : m_ui(ui), m_settings(settings), m_state(state), m_env(std::move(env))
+{
+}
+
+QString StartSequence::findStartDirectory(const QString& programDirectory)
+{
+    const QDir dir(programDirectory);
+    if (dir.exists(QStringLiteral("jotbox.lng")))
+        return QDir::cleanPath(dir.absolutePath());
+    return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/pinwell")));
+}
+
+QString StartSequence::noteArgument(const QStringList& arguments)
+{
+    QStringList words;
+    for (const QString& a : arguments)
+        if (!a.startsWith(QLatin1Char('/')) && !a.startsWith(QLatin1Char('-')))
+            words << a;
+    const QString text = words.join(QLatin1Char(' ')).trimmed().left(21);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+QString StartSequence::defaultDataDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(base).filePath(QStringLiteral("Pinwell"));
+}
+
+QString StartSequence::currentLoginName()
+{
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+bool StartSequence::run()
+{
+    // Steps 1-4: names and the start directory.
+    m_state.ShuttingDown = 0;
+    m_state.StartDirectory = QDir::cleanPath(m_env.startDirectory);
+    m_state.HelpFilePath = QDir(m_state.StartDirectory).filePath(QStringLiteral("help/index.html"));
+
+    chooseDataDirectory();           // 5, 6
+    if (refuseGuest())               // 7
+        return false;
+
+    QString failure;                 // 8
+    if (loadLanguageTable(m_state.StartDirectory, &failure) != 0)
+        m_ui.messageBox(failure, QStringLiteral("Error"), StartUi::Icon::Stop);
+
+    checkDamagedNotesFile();         // 9
+    readStartupGroup(m_settings, m_state); // 10
+
+    const QString note = noteArgument(m_env.arguments); // 11
+    if (!note.isEmpty()) {
+        m_ui.runNoteWindow(note);
+        return false;
+    }
+
+    if (!m_lock.acquire()) {         // 12
+        m_ui.generalError(QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."),
+                          QStringLiteral("Pinwell Already Running"), QStringLiteral("Pinwell"));
+        return false;
+    }
+
+    // 13: the clipboard filters were read with the start-up group.
+    convertOutdatedTables();         // 14
+    if (!firstRun())                 // 15
+        return false;
+    readCustomColors(m_settings, m_state); // 16
+    return true;
+}
+
+void StartSequence::chooseDataDirectory()
+{
+    m_state.DataDirectory = m_settings.read(Main, QStringLiteral("DefaultDirectory")).trimmed();
+    if (!m_state.DataDirectory.isEmpty()) {
+        if (!QDir::setCurrent(m_state.DataDirectory)) {
+            m_ui.generalError(QStringLiteral("Default path will now be cleared.\r\rPath: ") +
+                                  m_state.DataDirectory,
+                              QStringLiteral("Invalid Default Path Set"),
+                              QStringLiteral("Error Occurred"));
+            m_settings.write(Main, QStringLiteral("DefaultDirectory"), QString());
+            m_state.DataDirectory.clear();
+        } else {
+            m_state.DataDirectory = QDir::cleanPath(QDir::currentPath());
+            const QString copyFrom =
+                m_settings.read(Main, QStringLiteral("DefaultDirectoryCopy")).trimmed();
+            if (!copyFrom.isEmpty()) {
+                // Moves the notes after the user chose a new data folder. The
+                // copy goes through a snapshot and one rename, so a failure
+                // leaves whatever file was there as it was.
+                const QString source = QDir(copyFrom).filePath(QStringLiteral("JOTBOX.TPS"));
+                const QString target =
+                    QDir(m_state.DataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
+                if (QFileInfo::exists(source))
+                    store::Database::replaceFile(source, target);
+                m_settings.write(Main, QStringLiteral("DefaultDirectoryCopy"), QString());
+            }
+        }
+    }
+    if (m_state.DataDirectory.isEmpty()) {
+        const QString dir = defaultDataDirectory();
+        QDir().mkpath(dir);
+        QDir::setCurrent(dir);
+        m_state.DataDirectory = QDir::cleanPath(dir);
+    }
+}
+
+bool StartSequence::refuseGuest()
+{
+    const QString ini = QDir(m_state.DataDirectory).filePath(QStringLiteral("pinwell.ini"));
+    const QString value = platform::IniFile::readEntry(QStringLiteral("PINWELL"),
+                                                       QStringLiteral("NoGuestAccount"), QString(), ini);
+    if (value.trimmed() != QLatin1String("1"))
+        return false;
+    return !m_env.loginName.isEmpty() && m_env.loginName.toUpper() == QLatin1String("GUEST");
+}
+
+// A notes file that cannot be read is put aside under another name, not
+// deleted: the message says it is replaced, but the user's data stays on
+// disk for a later rescue.
+void StartSequence::checkDamagedNotesFile()
+{
+    StickyTable sticky(m_state.DataDirectory);
+    const int rc = sticky.open();
+    sticky.close();
+    if (rc != store::FileSystemError && rc != store::InvalidDataFile)
+        return;
+    m_ui.generalError(QStringLiteral("The local Pinwell file is corrupted and will be deleted.\r\r"
+                                     "Once Synchronization has completed, use the Rollback option "
+                                     "if neccessary to restore to a previous version."),
+                      store::storeErrorText(rc), QStringLiteral("Corrupted File"));
+    const QDir dir(m_state.DataDirectory);
+    const QString stamp =
+        platform::Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = dir.filePath(QStringLiteral("JOTBOX-damaged-%1.TPS").arg(stamp));
+    QFile::rename(dir.filePath(QStringLiteral("JOTBOX.TPS")), aside);
+    QFile::rename(dir.filePath(QStringLiteral("JOTBOX.TPS-journal")), aside + QStringLiteral("-journal"));
+}
+
+void StartSequence::convertOutdatedTables()
+{
+    {
+        StickyTable sticky(m_state.DataDirectory);
+        const int rc = sticky.open();
+        sticky.close();
+        if (rc == store::InvalidRecordDecl)
+            m_ui.runConverter(m_env.programDirectory, m_state.DataDirectory);
+    }
+    const QString logFile = QDir(m_state.DataDirectory).filePath(QStringLiteral("JOTBOX2.TPS"));
+    Sticky5Table log(m_state.DataDirectory);
+    const int rc = log.open();
+    log.close();
+    if (rc == store::InvalidRecordDecl || rc == store::FileSystemError ||
+        rc == store::InvalidDataFile || m_state.ClipboardHistoryC == 1)
+        store::Database::removeFile(logFile);
+}
+
+bool StartSequence::firstRun()
+{
+    if (!m_state.EntryPer.trimmed().isEmpty())
+        return true;
+    writeFirstRunFlagNames(m_settings);
+    m_ui.runFirstRun();
+    readStartupGroup(m_settings, m_state);
+    if (m_state.EntryPer.trimmed().isEmpty()) {
+        m_ui.generalError(Translate(186), Translate(185), Translate(184));
+        return false;
+    }
+    return true;
+}
+
+} // namespace pinwell

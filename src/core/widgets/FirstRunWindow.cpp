@@ -1,0 +1,65 @@
+#include "core/widgets/FirstRunWindow.h"
+
+#include "core/ProgramState.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pinwell {
+
+namespace {
+// The language table's text, or the design text when the table is missing.
+QString text(int message, const char* design)
+{
+    const QString t = Translate(message);
+    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
+}
+} // namespace
+
+FirstRunWindow::FirstRunWindow(platform::SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("UserOptions"));
+    setWindowTitle(QStringLiteral("Pinwell - ") + text(142, "Options"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    m_initials = new QLineEdit(this);
+    m_initials->setObjectName(QStringLiteral("initials"));
+    m_initials->setMaxLength(3);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("fullName"));
+    m_name->setMaxLength(64);
+
+    auto* identity = new QGroupBox(text(149, " Identity "), this);
+    auto* form = new QFormLayout(identity);
+    form->addRow(text(150, "Initials:"), m_initials);
+    form->addRow(text(168, "Full Name:"), m_name);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(text(4, "&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(text(5, "&Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(identity);
+    layout->addWidget(buttons);
+
+    const ProgramState& state = ProgramState::instance();
+    m_initials->setText(state.EntryPer.trimmed());
+    m_name->setText(state.UserName.trimmed());
+}
+
+void FirstRunWindow::accept()
+{
+    m_settings.write(QString(), QStringLiteral("UserID"), m_initials->text().trimmed());
+    m_settings.write(QString(), QStringLiteral("UserName"), m_name->text().trimmed());
+    QDialog::accept();
+}
+
+} // namespace pinwell

@@ -1,0 +1,42 @@
+// jotbox: the notes application. Prepares the process, then runs the hidden
+// control window until it closes.
+#include "control/widgets/EntryWindow.h"
+#include "core/StartSequence.h"
+#include "platform/Dialogs.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/widgets/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QFont>
+
+using namespace pinwell;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pinwell"));
+    QApplication::setOrganizationName(QStringLiteral("Hollin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    // Without anyone to answer (desktop tests), messages go to standard error.
+    if (qgetenv("PINWELL_TEST_HOOKS") == "1")
+        platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
+    else
+        platform::Dialogs::install(std::make_unique<platform::WidgetDialogs>());
+
+    const QString programDirectory = QApplication::applicationDirPath();
+    StartEnvironment env{programDirectory, StartSequence::findStartDirectory(programDirectory),
+                         arguments, StartSequence::currentLoginName()};
+
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Tahoma"), font.family()});
+    QApplication::setFont(font);
+
+    EntryWindow control(platform::SettingsStore::user(), env);
+    if (!control.start())
+        return 0;
+    QObject::connect(&control, &EntryWindow::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    return QApplication::exec();
+}

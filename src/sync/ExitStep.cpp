@@ -1,0 +1,64 @@
+#include "sync/ExitStep.h"
+
+#include "core/ProgramState.h"
+#include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/store/Database.h"
+#include "platform/store/StoreError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace pinwell {
+
+namespace {
+// A log-off can run the step twice (the session asks, then announces the
+// end); one roll-back copy per run of the program is enough, and a second one
+// would push a good older copy out of the ring.
+bool rollBackWritten = false;
+} // namespace
+
+void resetExitStepForTests()
+{
+    rollBackWritten = false;
+}
+
+int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDirectory,
+                      QString* name)
+{
+    const QString notes = QDir(dataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
+    if (!QFileInfo::exists(notes))
+        return store::FileNotFound;
+    int n = settings.readInt(QString(), QStringLiteral("FTPRollBack")) + 1;
+    if (n < 1 || n > 10)
+        n = 1;
+    settings.writeNumber(QString(), QStringLiteral("FTPRollBack"), n);
+    const QString copyName = QStringLiteral("JOTBOX.%1").arg(n, 3, 10, QLatin1Char('0'));
+    if (name)
+        *name = copyName;
+    // The snapshot replaces the old copy of that number in one rename, so
+    // there is never a moment without it.
+    return store::Database::copySnapshot(notes, QDir(dataDirectory).filePath(copyName));
+}
+
+void ApplicationExitStep(int first, int second)
+{
+    ProgramState& state = ProgramState::instance();
+    if (second == 0 || first == 1) {
+        auto& registry = platform::WindowRegistry::instance();
+        for (auto it = state.OpenNotes.rbegin(); it != state.OpenNotes.rend(); ++it)
+            registry.post(it->windowId, platform::Event::CloseDown);
+        state.OpenNotes.clear();
+        // Note windows live on this thread: let them close and save now.
+        QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());
+    }
+
+    platform::SettingsStore& settings = platform::SettingsStore::user();
+    if (settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) == 0 && !rollBackWritten &&
+        !state.DataDirectory.isEmpty()) {
+        rollBackWritten = writeRollBackCopy(settings, state.DataDirectory) == store::NoError;
+    }
+}
+
+} // namespace pinwell

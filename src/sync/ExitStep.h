@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace pinwell {
+namespace platform {
+class SettingsStore;
+}
+
+// The application's last step, run when the control window closes and when
+// the session ends: every note window is told to close (and so saves), and
+// without server synchronisation a numbered local roll-back copy of the
+// notes file is kept.
+void ApplicationExitStep(int first, int second);
+
+// Writes the next roll-back copy "JOTBOX.001" .. "JOTBOX.010" of the notes
+// file in dataDirectory, advancing "FTPRollBack" (10 wraps to 1). Returns 0
+// or a store error; *name gets the copy's file name.
+int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDirectory,
+                      QString* name = nullptr);
+
+// Lets the next ApplicationExitStep write a roll-back copy again (tests).
+void resetExitStepForTests();
+
+} // namespace pinwell

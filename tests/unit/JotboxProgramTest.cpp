@@ -1,0 +1,120 @@
+// The real jotbox program, offscreen with a private home: it starts, refuses a
+// second copy, and ends cleanly on SIGTERM with a roll-back copy.
+#include "platform/settings/SettingsStore.h"
+#include "platform/store/Database.h"
+#include "support/QtPrint.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace pinwell;
+
+namespace {
+
+class JotboxProgramTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString config() const { return QDir(home.path()).filePath(QStringLiteral("config")); }
+    QString data() const { return QDir(home.path()).filePath(QStringLiteral("data/Pinwell")); }
+    QString runtime() const { return QDir(home.path()).filePath(QStringLiteral("runtime")); }
+
+    void SetUp() override
+    {
+        for (const QString& d : {config(), data(), runtime()})
+            QDir().mkpath(d);
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+        settings().write(QString(), QStringLiteral("UserID"), QStringLiteral("TST"));
+    }
+    platform::SettingsStore settings() const
+    {
+        return platform::SettingsStore(QDir(config()).filePath(QStringLiteral("Hollin/Pinwell.conf")));
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home.path()).filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PINWELL_TEST_HOOKS"), QStringLiteral("1"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(PINWELL_BUILD_DIR "/jotbox"), args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    // Waits until the program says it runs (or ends); returns what it wrote.
+    static QString waitForRunning(QProcess& p)
+    {
+        QString err;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000 && !err.contains(QLatin1String("jotbox: running")) &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        return err;
+    }
+    static bool endWithTerm(QProcess& p)
+    {
+        ::kill(pid_t(p.processId()), SIGTERM);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    int integrity(const QString& file)
+    {
+        int rc = -1;
+        std::thread([&] { rc = store::Database::forThread(file)->checkIntegrity(); }).join();
+        return rc;
+    }
+};
+
+} // namespace
+
+TEST_F(JotboxProgramTest, RunsRefusesASecondCopyAndEndsCleanlyOnTerm)
+{
+    auto first = start();
+    ASSERT_TRUE(waitForRunning(*first).contains(QLatin1String("jotbox: running")));
+
+    auto second = start();
+    ASSERT_TRUE(second->waitForFinished(30000));
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("GeneralError: Pinwell | Pinwell Already Running")))
+        << said;
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    ASSERT_TRUE(endWithTerm(*first));
+    const QString notes = QDir(data()).filePath(QStringLiteral("JOTBOX.TPS"));
+    EXPECT_EQ(integrity(notes), 0);
+    EXPECT_EQ(integrity(QDir(data()).filePath(QStringLiteral("JOTBOX.001"))), 0);
+    EXPECT_FALSE(QFile::exists(QDir(data()).filePath(QStringLiteral("JOTBOX.002"))));
+    EXPECT_EQ(settings().read(QString(), QStringLiteral("FTPRollBack")), QStringLiteral("1"));
+
+    auto again = start();
+    ASSERT_TRUE(waitForRunning(*again).contains(QLatin1String("jotbox: running")));
+    ASSERT_TRUE(endWithTerm(*again));
+    EXPECT_EQ(integrity(QDir(data()).filePath(QStringLiteral("JOTBOX.002"))), 0);
+}
+
+TEST_F(JotboxProgramTest, FirstRunWithoutInitialsEndsWithItsMessage)
+{
+    settings().write(QString(), QStringLiteral("UserID"), QString());
+    auto p = start();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    const QString said = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("GeneralError: ")) &&
+                !said.contains(QLatin1String("jotbox: running")))
+        << said;
+    EXPECT_EQ(settings().read(QString(), QStringLiteral("Flag3")), QStringLiteral("Current Task"));
+}

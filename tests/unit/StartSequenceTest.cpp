@@ -1,0 +1,311 @@
+// The start sequence against real files in a private home: data folder,
+// guest refusal, damaged and outdated files, single instance, first run.
+#include "core/ProgramState.h"
+#include "core/StartSequence.h"
+#include "core/Tables.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsStore.h"
+#include "support/QtPrint.h"
+#include "support/ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace pinwell;
+
+namespace {
+
+struct Shown {
+    QString title, second, main;
+};
+
+class RecordingUi : public StartUi {
+public:
+    std::vector<Shown> errors;
+    QStringList boxes;
+    int firstRuns = 0;
+    QString initialsToType; // typed into the first-run window, if any
+    platform::SettingsStore* settings = nullptr;
+    QStringList notes;
+    QStringList converterRuns;
+
+    void generalError(const QString& m, const QString& s, const QString& t) override
+    {
+        errors.push_back({t, s, m});
+    }
+    void messageBox(const QString& text, const QString& caption, Icon) override
+    {
+        boxes << caption + QStringLiteral(": ") + text;
+    }
+    void runFirstRun() override
+    {
+        ++firstRuns;
+        if (!initialsToType.isEmpty())
+            settings->write(QString(), QStringLiteral("UserID"), initialsToType);
+    }
+    void runNoteWindow(const QString& argument) override { notes << argument; }
+    int runConverter(const QString& programDirectory, const QString& dataDirectory) override
+    {
+        converterRuns << programDirectory + QStringLiteral(" in ") + dataDirectory;
+        return 0;
+    }
+};
+
+class StartSequenceTest : public ::testing::Test {
+protected:
+    pinwell::testing::TestHome home;
+    QString oldCurrent = QDir::currentPath();
+    QString startDir = QDir(home.path()).filePath(QStringLiteral("start"));
+    platform::SettingsStore settings{
+        QDir(home.configDir()).filePath(QStringLiteral("Hollin/Pinwell.conf"))};
+    RecordingUi ui;
+    ProgramState& state = ProgramState::instance();
+
+    void SetUp() override
+    {
+        state.reset();
+        QDir().mkpath(startDir);
+        QFile lng(QDir(startDir).filePath(QStringLiteral("jotbox.lng")));
+        ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= 294; ++n)
+            lng.write("Message " + QByteArray::number(n) + "\r\n");
+        lng.close();
+        ui.settings = &settings;
+        settings.write(QString(), QStringLiteral("UserID"), QStringLiteral("ABC"));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(oldCurrent);
+        state.reset();
+    }
+
+    bool run(QStringList args = {}, QString login = QStringLiteral("alice"))
+    {
+        StartSequence seq(ui, settings, state,
+                          {QStringLiteral("/opt/pinwell/bin"), startDir, args, login});
+        const bool ok = seq.run();
+        return ok;
+    }
+    QString dataDir() const { return QDir(home.dataDir()).filePath(QStringLiteral("Pinwell")); }
+
+    static void addNote(const QString& dir, const QString& title)
+    {
+        StickyTable t(dir);
+        ASSERT_EQ(t.open(), 0);
+        t.rec.ENTRYPER = QStringLiteral("ABC");
+        t.rec.ENTRYDATE = 80000;
+        t.rec.ENTRYTIME = 1;
+        t.rec.TITLEBAR = title;
+        ASSERT_EQ(t.add(), 0);
+    }
+    static QStringList titles(const QString& dir)
+    {
+        QStringList out;
+        StickyTable t(dir);
+        if (t.open() != 0)
+            return {QStringLiteral("<cannot open>")};
+        t.setPhysical();
+        while (t.next() == 0)
+            out << t.rec.TITLEBAR;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(StartSequenceTest, PlainStartUsesTheUsersDataFolderAndLoadsEverything)
+{
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(state.DataDirectory, dataDir());
+    EXPECT_EQ(QDir::currentPath(), dataDir());
+    EXPECT_EQ(state.EntryPer, QStringLiteral("ABC"));
+    EXPECT_EQ(Translate(184), QStringLiteral("Message 184"));
+    EXPECT_EQ(state.StartDirectory, QDir::cleanPath(startDir));
+    // The clipboard defaults are written once, while "NewToClipboard" is blank.
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("ClipboardHistoryD")), QStringLiteral("7"));
+    EXPECT_EQ(state.ClipboardFilters[1], QStringLiteral("url|www.|http:|//"));
+    settings.write(QString(), QStringLiteral("ClipboardHistoryD"), QString());
+    state.reset();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(state.ClipboardHistoryD, 0);
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("ClipboardHistoryD")), QString());
+}
+
+TEST_F(StartSequenceTest, MissingDefaultDirectoryIsReportedOnceAndCleared)
+{
+    settings.write(QString(), QStringLiteral("DefaultDirectory"), QStringLiteral("/no/such/place"));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].title, QStringLiteral("Error Occurred"));
+    EXPECT_EQ(ui.errors[0].second, QStringLiteral("Invalid Default Path Set"));
+    EXPECT_EQ(ui.errors[0].main,
+              QStringLiteral("Default path will now be cleared.\r\rPath: /no/such/place"));
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("DefaultDirectory")), QString());
+    EXPECT_EQ(state.DataDirectory, dataDir());
+
+    state.reset();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(ui.errors.size(), 1u); // the second start is silent
+}
+
+TEST_F(StartSequenceTest, DefaultDirectoryCopyOverwritesTheNotesFileOnly)
+{
+    const QString target = QDir(home.path()).filePath(QStringLiteral("newplace"));
+    const QString source = QDir(home.path()).filePath(QStringLiteral("oldplace"));
+    QDir().mkpath(target);
+    QDir().mkpath(source);
+    addNote(target, QStringLiteral("already there"));
+    addNote(source, QStringLiteral("moved along"));
+    {
+        Sticky5Table log(source);
+        ASSERT_EQ(log.open(), 0);
+    }
+    settings.write(QString(), QStringLiteral("DefaultDirectory"), target);
+    settings.write(QString(), QStringLiteral("DefaultDirectoryCopy"), source);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(state.DataDirectory, target);
+    EXPECT_EQ(titles(target), QStringList{QStringLiteral("moved along")});
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("DefaultDirectoryCopy")), QString());
+    // The clipboard log stays where it was; the new folder gets its own.
+    EXPECT_TRUE(QFile::exists(QDir(source).filePath(QStringLiteral("JOTBOX2.TPS"))));
+    Sticky5Table log(target);
+    ASSERT_EQ(log.open(), 0);
+    qint64 n = -1;
+    log.count(n);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(StartSequenceTest, GuestRefusal)
+{
+    struct Case {
+        const char* setting;
+        const char* login;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"1", "guest", false}, {"1", "GUEST", false}, {"1", "alice", true},
+        {"0", "guest", true},  {"", "guest", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + "/" + c.login);
+        QDir().mkpath(dataDir());
+        platform::IniFile::writeEntry(QStringLiteral("PINWELL"), QStringLiteral("NoGuestAccount"),
+                                      QString::fromLatin1(c.setting),
+                                      QDir(dataDir()).filePath(QStringLiteral("pinwell.ini")));
+        state.reset();
+        EXPECT_EQ(run({}, QString::fromLatin1(c.login)), c.starts);
+        EXPECT_TRUE(ui.errors.empty());
+    }
+}
+
+TEST_F(StartSequenceTest, DamagedNotesFileIsReportedAndPutAsideNotLost)
+{
+    QDir().mkpath(dataDir());
+    QFile f(QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray junk = QByteArray(4096, '\x5a') + "precious bytes";
+    f.write(junk);
+    f.close();
+
+    ASSERT_TRUE(run());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].title, QStringLiteral("Corrupted File"));
+    EXPECT_EQ(ui.errors[0].second, QStringLiteral("Invalid data file"));
+    EXPECT_TRUE(ui.errors[0].main.startsWith(
+        QLatin1String("The local Pinwell file is corrupted and will be deleted.")));
+    const QStringList aside = QDir(dataDir()).entryList({QStringLiteral("JOTBOX-damaged-*.TPS")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QDir(dataDir()).filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), junk);
+    EXPECT_EQ(titles(dataDir()), QStringList()); // a fresh, empty notes file
+}
+
+TEST_F(StartSequenceTest, SecondInstanceIsRefusedButANoteArgumentIsNot)
+{
+    platform::InstanceLock first;
+    ASSERT_TRUE(first.acquire());
+    EXPECT_FALSE(run());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].title, QStringLiteral("Pinwell"));
+    EXPECT_EQ(ui.errors[0].second, QStringLiteral("Pinwell Already Running"));
+    EXPECT_EQ(ui.errors[0].main,
+              QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."));
+
+    ui.errors.clear();
+    EXPECT_FALSE(run({QStringLiteral("00770003600001ABC"), QStringLiteral("2")}));
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(ui.notes, QStringList{QStringLiteral("00770003600001ABC 2")});
+
+    first.release();
+    EXPECT_TRUE(run({QStringLiteral("/USELOADICON")}));
+}
+
+TEST_F(StartSequenceTest, FirstRunWritesTheFlagNamesAndEndsWithoutInitials)
+{
+    settings.write(QString(), QStringLiteral("UserID"), QString());
+    EXPECT_FALSE(run());
+    EXPECT_EQ(ui.firstRuns, 1);
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("Flag1")), QStringLiteral("Temporary Note"));
+    EXPECT_EQ(settings.read(QString(), QStringLiteral("Flag7")), QStringLiteral("Private Note"));
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].title, QStringLiteral("Message 184"));
+    EXPECT_EQ(ui.errors[0].second, QStringLiteral("Message 185"));
+    EXPECT_EQ(ui.errors[0].main, QStringLiteral("Message 186"));
+
+    ui.errors.clear();
+    ui.initialsToType = QStringLiteral("XY");
+    state.reset();
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(state.EntryPer, QStringLiteral("XY "));
+}
+
+TEST_F(StartSequenceTest, OutdatedNotesTableRunsTheConverterAndBadClipboardLogGoes)
+{
+    QDir().mkpath(dataDir());
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS"))});
+    shell.write("PRAGMA key='806pe47(';\nCREATE TABLE STICKY (RECNO INTEGER PRIMARY KEY, ENTRYPER TEXT);\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished());
+    {
+        QFile log(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS")));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(2048, '\x01'));
+    }
+    ASSERT_TRUE(run());
+    EXPECT_EQ(ui.converterRuns, QStringList{QStringLiteral("/opt/pinwell/bin in ") + dataDir()});
+    EXPECT_FALSE(QFile::exists(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"))));
+}
+
+TEST_F(StartSequenceTest, ClipboardHistoryCEmptiesTheLogAtEveryStart)
+{
+    QDir().mkpath(dataDir());
+    {
+        Sticky5Table log(dataDir());
+        ASSERT_EQ(log.open(), 0);
+        log.rec.LOGDATE = 1;
+        ASSERT_EQ(log.add(), 0);
+    }
+    settings.write(QString(), QStringLiteral("ClipboardHistoryC"), QStringLiteral("1"));
+    ASSERT_TRUE(run());
+    Sticky5Table log(dataDir());
+    ASSERT_EQ(log.open(), 0);
+    qint64 n = -1;
+    log.count(n);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(StartSequenceTest, MissingLanguageFileIsReportedAndTextsAreEmpty)
+{
+    QFile::remove(QDir(startDir).filePath(QStringLiteral("jotbox.lng")));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].startsWith(QLatin1String("Error: Language Table Load Error.")));
+    EXPECT_EQ(Translate(1), QString());
+}
