@@ -1,0 +1,16 @@
+#include "core/widgets/CrashEntry.h"
+
+#include "core/widgets/CrashWindow.h"
+
+namespace pinwell {
+
+bool handleCrashArguments(const QStringList& args, int& exitCode)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--crash-report"));
+    if (at < 0)
+        return false;
+    exitCode = runCrashWindow(at + 1 < args.size() ? args.at(at + 1) : QString());
+    return true;
+}
+
+} // namespace pinwell
