@@ -46,6 +46,9 @@ struct ProgramState {
     std::array<int, 7> CustomColors{}; // 0 = built-in colour
     std::array<QString, 6> HotKeyTexts;
     quint8 NoteClosedFlag = 0;
+    // Attachment texts of notes the user closed while their window was on
+    // the screen: the attachment scan leaves those alone until it is gone.
+    QStringList DismissedAttachments;
     quint8 ShuttingDown = 0;
     int TileStep = 0;
 

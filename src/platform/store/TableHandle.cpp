@@ -1,6 +1,7 @@
 #include "platform/store/TableHandle.h"
 
 #include "platform/store/SqlText.h"
+#include "platform/store/Utf8Cut.h"
 
 #include <QDir>
 
@@ -16,19 +17,6 @@ QString rightTrimmed(const QString& s)
     while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
         --end;
     return end == s.size() ? s : s.left(end);
-}
-
-// Cut to `chars` characters. A character of the byte form is a byte that does
-// not continue a UTF-8 sequence, so the note's marker bytes count as one.
-QByteArray cutBytes(const QByteArray& bytes, int chars)
-{
-    int seen = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c & 0xC0) != 0x80 && seen++ == chars)
-            return bytes.left(i);
-    }
-    return bytes;
 }
 
 QString cutText(const QString& text, int chars)
@@ -159,7 +147,7 @@ Value TableHandle::fitted(const FieldDef& field, const Value& value)
         return QString();
     case FieldType::Memo:
         if (auto* b = std::get_if<QByteArray>(&value))
-            return cutBytes(*b, field.size);
+            return cutCharacters(*b, field.size);
         return QByteArray();
     default:
         if (auto* n = std::get_if<qint64>(&value))
