@@ -51,6 +51,9 @@ struct HandlerState
 };
 
 HandlerState g_state;
+// How far to close descriptors where close_range is missing; sysconf is not
+// safe in a signal handler, so it is asked at installation.
+int g_openFilesLimit = 1024;
 char g_crashReportSwitch[] = "--crash-report";
 
 // The thread (kernel id) that is writing a report, 0 while none is.
@@ -273,9 +276,8 @@ pid_t forkWithoutHandlers()
     if (syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
 #endif
     {
-        const long limit = sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < (limit > 0 && limit < 65536 ? limit : 65536); ++fd)
-            close(static_cast<int>(fd));
+        for (int fd = 3; fd < g_openFilesLimit; ++fd)
+            close(fd);
     }
     char* argv[] = {g_state.programPath, g_crashReportSwitch, g_state.reportPath, nullptr};
     execve(g_state.programPath, argv, environ);
@@ -419,6 +421,9 @@ bool installCrashHandler(const QString& programPath, const QString& reportDirect
     const QString version = QCoreApplication::applicationVersion();
     copyLine(g_state.exeVersion, sizeof g_state.exeVersion,
              version.isEmpty() ? QStringLiteral("5.03") : version);
+
+    const long openMax = sysconf(_SC_OPEN_MAX);
+    g_openFilesLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
 
     bool ok = armCrashStackForThisThread();
     struct sigaction action

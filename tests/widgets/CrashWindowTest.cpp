@@ -4,10 +4,12 @@
 
 #include "core/widgets/CrashEntry.h"
 #include "support/QtPrint.h"
+#include "support/ScopedEnv.h"
 #include "support/WarningGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -195,6 +197,18 @@ TEST_F(CrashWindowTest, TheCrashReportSwitchShowsTheReportFileUntilClosed)
     });
     EXPECT_EQ(runCrashWindow(dir.filePath(QStringLiteral("missing.txt"))), 1);
     EXPECT_EQ(shownLine1, QStringLiteral("An Exception Error Has Occurred!"));
+}
+
+TEST_F(CrashWindowTest, ItsOwnTimerClosesTheWindowAfterTheLastTick)
+{
+    // Ticks of 5 ms instead of a second: 120 of them close the window.
+    pinwell::testing::ScopedEnv hooks("PINWELL_TEST_HOOKS", "1");
+    pinwell::testing::ScopedEnv tick("PINWELL_CRASH_TICK_MS", "5");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(runCrashWindow(QStringLiteral("/nonexistent/report.txt")), 1);
+    EXPECT_GE(clock.elapsed(), 120 * 5);
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 } // namespace

@@ -127,6 +127,12 @@ int runCrashWindow(const QString& reportFile)
             report = CrashReport{QString(), QString(), QString(), QString::fromUtf8(text)};
     }
     CrashWindow window(report);
+    if (qgetenv("PINWELL_TEST_HOOKS") == "1") {
+        bool ok = false;
+        const int tick = qEnvironmentVariableIntValue("PINWELL_CRASH_TICK_MS", &ok);
+        if (ok && tick > 0)
+            window.setTickInterval(tick);
+    }
     window.show();
     window.raise();
     window.activateWindow();

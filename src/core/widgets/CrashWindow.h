@@ -24,6 +24,8 @@ public:
     explicit CrashWindow(const CrashReport& report, QWidget* parent = nullptr);
 
     int ticksSinceCopy() const { return ticks_; }
+    // The length of a tick in milliseconds, 1000 unless a test shortens it.
+    void setTickInterval(int milliseconds) { timer_.setInterval(milliseconds); }
     const QString& reportText() const { return reportText_; }
 
 public slots:
