@@ -420,7 +420,7 @@ bool installCrashHandler(const QString& programPath, const QString& reportDirect
     // The version the About box shows, unless the program set its own.
     const QString version = QCoreApplication::applicationVersion();
     copyLine(g_state.exeVersion, sizeof g_state.exeVersion,
-             version.isEmpty() ? QStringLiteral("5.03") : version);
+             version.isEmpty() ? QStringLiteral("unknown") : version);
 
     const long openMax = sysconf(_SC_OPEN_MAX);
     g_openFilesLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;

@@ -118,3 +118,23 @@ TEST_F(JotboxProgramTest, FirstRunWithoutInitialsEndsWithItsMessage)
         << said;
     EXPECT_EQ(settings().read(QString(), QStringLiteral("Flag3")), QStringLiteral("Current Task"));
 }
+
+TEST_F(JotboxProgramTest, ACrashShowsTheReportWindowWhichClosesItself)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home.path()).filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PINWELL_TEST_HOOKS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PINWELL_CRASH_TICK_MS"), QStringLiteral("2"));
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(PINWELL_BUILD_DIR "/jotbox"), {QStringLiteral("--test-crash=segv")});
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 128 + SIGSEGV);
+    const QString said = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("Access Violation at Address: "))) << said;
+    EXPECT_TRUE(said.contains(QLatin1String("Registers:"))) << said;
+    EXPECT_TRUE(QDir(runtime()).entryList({QStringLiteral("pinwell-crash-*")}).isEmpty());
+}

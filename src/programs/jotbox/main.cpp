@@ -1,6 +1,10 @@
 // jotbox: the notes application. Prepares the process, then runs the hidden
 // control window until it closes.
 #include "control/widgets/EntryWindow.h"
+#include "core/CrashHandler.h"
+#include "core/CrashTestSwitch.h"
+#include "core/widgets/CrashEntry.h"
+#include "platform/InstanceLock.h"
 #include "core/StartSequence.h"
 #include "platform/Dialogs.h"
 #include "platform/settings/SettingsStore.h"
@@ -17,7 +21,16 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationVersion(QStringLiteral(PINWELL_VERSION));
     const QStringList arguments = QApplication::arguments().mid(1);
+
+    // A crashed jotbox starts a fresh one just to show its report.
+    int exitCode = 0;
+    if (handleCrashArguments(arguments, exitCode))
+        return exitCode;
+    installCrashHandler(QCoreApplication::applicationFilePath(),
+                        platform::InstanceLock::runtimeDirectory());
+    crashForTestIfAsked(arguments);
 
     // Without anyone to answer (desktop tests), messages go to standard error.
     if (qgetenv("PINWELL_TEST_HOOKS") == "1")

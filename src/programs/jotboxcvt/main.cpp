@@ -1,0 +1,93 @@
+// jotboxcvt: rewrites the notes table of JOTBOX.TPS in the current directory
+// from the older layout into the current one. jotbox starts it with the data
+// directory as the current directory and waits for it; it takes no arguments.
+//
+// Exit codes (see converter/ConverterLauncher.h): 0 converted, 1 failed and
+// the user was told, 2 the older table could not be replaced (nothing is
+// shown then: the table is still there and the next start tries again).
+//
+// For tests, PINWELL_TEST_HOOKS=1 writes what a message box would say to
+// standard error instead of waiting for its OK button, and enables:
+//   PINWELL_CVT_FAIL_AFTER=N        adding record N+1 fails as a file system error
+//   PINWELL_CVT_KILL_BEFORE_COMMIT=1  the process kills itself inside the
+//                                     replacing transaction, before its commit
+#include "ConvertProgressWindow.h"
+
+#include "converter/ConverterLauncher.h"
+#include "converter/StickyConverter.h"
+#include "platform/store/StoreError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using namespace pinwell;
+using namespace pinwell::converter;
+
+namespace {
+
+bool testHooks()
+{
+    return qEnvironmentVariable("PINWELL_TEST_HOOKS") == QLatin1String("1");
+}
+
+void report(QWidget* over, const QString& text)
+{
+    if (testHooks()) {
+        std::fprintf(stderr, "jotboxcvt: message box: %s\n", qPrintable(text));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Converting File"), text,
+                    QMessageBox::Ok, over);
+    box.exec();
+}
+
+std::function<int(Step, qint64)> testCheckpoint()
+{
+    bool failSet = false;
+    const int failAfter = qEnvironmentVariableIntValue("PINWELL_CVT_FAIL_AFTER", &failSet);
+    const bool kill = qEnvironmentVariable("PINWELL_CVT_KILL_BEFORE_COMMIT") == QLatin1String("1");
+    return [=](Step step, qint64 count) {
+        if (failSet && step == Step::Copy && count > failAfter)
+            return int(store::FileSystemError);
+        if (kill && step == Step::Replace)
+            std::raise(SIGKILL);
+        return int(store::NoError);
+    };
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ConverterProgramName));
+
+    StickyConverter converter; // the current directory
+    std::unique_ptr<ConvertProgressWindow> window;
+    converter.setStartedHandler([&] {
+        window = std::make_unique<ConvertProgressWindow>();
+        window->show();
+        window->showCount(0);
+    });
+    converter.setProgressHandler([&](qint64 count) { window->setCount(count); });
+    if (testHooks())
+        converter.setCheckpoint(testCheckpoint());
+
+    const ConversionResult result = converter.run();
+    if (window)
+        window->showCount(result.records);
+    if (result.reportable()) {
+        report(window.get(), result.message());
+    } else if (!result.ok) {
+        std::fprintf(stderr, "jotboxcvt: the notes table was not replaced: %s\n",
+                     qPrintable(result.errorText));
+    }
+    window.reset();
+    if (result.ok)
+        return ConverterConverted;
+    return result.reportable() ? ConverterFailed : ConverterNotReplaced;
+}
