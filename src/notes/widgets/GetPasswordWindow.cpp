@@ -1,0 +1,125 @@
+#include "notes/widgets/GetPasswordWindow.h"
+
+#include "core/ProgramState.h"
+#include "core/Tables.h"
+#include "notes/NotePassword.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/DialogUnits.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pinwell::notes {
+
+namespace {
+
+// The language table's text, or the design text when the table is missing.
+QString text(int message, const char* design)
+{
+    const QString t = Translate(message);
+    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
+}
+
+QString withoutTrailingBlanks(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+} // namespace
+
+GetPasswordWindow::GetPasswordWindow(const Sticky& note, QWidget* parent)
+    : QDialog(parent), m_password(note.STOREDID), m_hintText(note.STOREDHINT)
+{
+    setObjectName(QStringLiteral("GetPassword"));
+    setWindowTitle(QStringLiteral("Pinwell - ") + text(54, "Protected Note"));
+
+    m_prompt = new QLabel(text(55, "This note is protected by a password.") + QStringLiteral("  ") +
+                              text(56, "Please type the password to open it."),
+                          this);
+    m_prompt->setObjectName(QStringLiteral("PROMPT1"));
+    m_prompt->setTextFormat(Qt::PlainText);
+    m_prompt->setWordWrap(true);
+
+    m_entry = new QLineEdit(this);
+    m_entry->setObjectName(QStringLiteral("TRYPASSWORD"));
+    m_entry->setMaxLength(PasswordLength);
+    m_entry->setEchoMode(QLineEdit::Password);
+
+    m_label = new QLabel(text(58, "Password:"), this);
+    m_label->setObjectName(QStringLiteral("STRING1"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setBuddy(m_entry);
+
+    m_ok = new QPushButton(text(4, "&OK"), this);
+    m_ok->setObjectName(QStringLiteral("OK"));
+    m_ok->setDefault(true); // Enter in the entry means OK
+    m_cancel = new QPushButton(text(5, "&Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("CANCEL"));
+    m_cancel->setAutoDefault(false);
+    m_hint = new QPushButton(text(57, "Show Hint"), this);
+    m_hint->setObjectName(QStringLiteral("HINT"));
+    m_hint->setAutoDefault(false);
+
+    connect(m_ok, &QPushButton::clicked, this, &GetPasswordWindow::tryPassword);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_hint, &QPushButton::clicked, this, &GetPasswordWindow::showHint);
+
+    const platform::DialogUnits units(font());
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(m_label);
+    entryRow->addWidget(m_entry, 1);
+    m_entry->setMinimumWidth(units.x(90));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_hint);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_prompt);
+    layout->addLayout(entryRow);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    // The width goes on the text, not the window: the window then follows
+    // its layout alone.
+    m_prompt->setMinimumWidth(units.x(180));
+
+    m_entry->setFocus();
+}
+
+void GetPasswordWindow::tryPassword()
+{
+    done(passwordMatches(m_entry->text(), m_password) ? 1 : 0);
+}
+
+void GetPasswordWindow::showHint()
+{
+    platform::Dialogs::instance().messageBox(
+        QStringLiteral("Hint: ") + withoutTrailingBlanks(m_hintText), QStringLiteral("Hint"),
+        platform::Dialogs::Icon::Information, platform::Dialogs::Ok, platform::Dialogs::Ok);
+}
+
+int GetPassword(const Sticky& note, QWidget* parent)
+{
+    QPointer<GetPasswordWindow> window = new GetPasswordWindow(note, parent);
+    if (parent)
+        window->setWindowModality(Qt::WindowModal);
+    const int result = window->exec();
+    // The note window may be closed down while it waits here; the window
+    // went with it, and the note stays closed.
+    if (!window)
+        return 0;
+    delete window.data();
+    return result == 1 ? 1 : 0;
+}
+
+} // namespace pinwell::notes
