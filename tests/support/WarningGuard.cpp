@@ -14,7 +14,10 @@ QtMessageHandler previous = nullptr;
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
+    // The offscreen platform says what it cannot do (size hints, raising a
+    // window); that is the test platform talking, not the program.
+    const bool platformLimit = message.startsWith(QLatin1String("This plugin does not support"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !platformLimit) {
         QMutexLocker lock(&mutex);
         if (expecting > 0) {
             collected << message;
