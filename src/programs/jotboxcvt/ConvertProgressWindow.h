@@ -10,7 +10,8 @@ namespace pinwell::converter {
 // The converter's only window: "Converting Record #:" and the count so far.
 // It has no buttons and cannot be closed by the user; the program closes it
 // when the conversion has ended.
-class ConvertProgressWindow : public QWidget {
+class ConvertProgressWindow : public QWidget
+{
 public:
     ConvertProgressWindow();
 

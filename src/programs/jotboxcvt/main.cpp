@@ -12,14 +12,12 @@
 //   PINWELL_CVT_KILL_BEFORE_COMMIT=1  the process kills itself inside the
 //                                     replacing transaction, before its commit
 #include "ConvertProgressWindow.h"
-
 #include "converter/ConverterLauncher.h"
 #include "converter/StickyConverter.h"
 #include "platform/store/StoreError.h"
 
 #include <QApplication>
 #include <QMessageBox>
-
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -40,8 +38,8 @@ void report(QWidget* over, const QString& text)
         std::fprintf(stderr, "jotboxcvt: message box: %s\n", qPrintable(text));
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Converting File"), text,
-                    QMessageBox::Ok, over);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Converting File"), text, QMessageBox::Ok,
+                    over);
     box.exec();
 }
 

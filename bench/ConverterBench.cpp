@@ -1,0 +1,164 @@
+// Converting the older notes layout: records per second for 100,000 notes of
+// 2,000 characters, beside a plain INSERT ... SELECT of the same rows into a
+// table of the current layout in the same SQLCipher file, which is as fast as
+// the file lets any conversion go.
+//   build/bench/ConverterBench
+#include "converter/StickyConverter.h"
+#include "core/OldSticky.h"
+#include "core/Tables.h"
+#include "platform/store/Database.h"
+#include "platform/store/SqlText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <map>
+
+using namespace pinwell;
+
+namespace {
+
+constexpr int Notes = 100000;
+
+QByteArray noteText(int i)
+{
+    QByteArray text = "Note " + QByteArray::number(i) + " ";
+    while (text.size() < 2000)
+        text += "the quick brown fox jumps over the lazy dog ";
+    text.truncate(2000);
+    return text;
+}
+
+// One data file of the older layout, copied afresh for every run.
+struct OlderFile
+{
+    QTemporaryDir dir;
+    OlderFile()
+    {
+        OldStickyTable t(dir.path());
+        t.open();
+        t.beginBatch();
+        for (int i = 0; i < Notes; ++i) {
+            t.clear();
+            t.rec.ENTRYPER = QStringLiteral("U%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+            t.rec.ENTRYDATE = 80000 + i / 1000;
+            t.rec.ENTRYTIME = 1 + i;
+            t.rec.WARNDATE = i % 4 ? 0 : 81000 + i / 1000;
+            t.rec.SUBJECT = QStringLiteral("Subject %1").arg(i % 17);
+            t.rec.TITLEBAR = QStringLiteral("Title %1").arg(i);
+            t.rec.FILENAME =
+                QStringLiteral("000100000200000300000400").leftJustified(152) + QLatin1Char('Y');
+            t.rec.NOTETEXT = noteText(i);
+            t.add();
+        }
+        t.flush();
+    }
+    QString file() const { return QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")); }
+};
+
+OlderFile& olderFile()
+{
+    static OlderFile file;
+    return file;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ConvertHundredThousandNotes(benchmark::State& state)
+{
+    const QString source = olderFile().file();
+    // Where the time goes, by the step whose end the checkpoint marks.
+    using converter::Step;
+    const std::vector<std::pair<Step, const char*>> phases = {
+        {Step::RebuildKeys, "stage_s"}, // steps 2-10 into CONV0001.TPS
+        {Step::Verify, "check_s"},      // the copy against the older table
+        {Step::Replace, "rewrite_s"},   // drop, copy back, keys
+    };
+    std::map<Step, double> seconds;
+    double commit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<QTemporaryDir>();
+        QFile::copy(source, QDir(data->path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        state.ResumeTiming();
+
+        auto last = std::chrono::steady_clock::now();
+        converter::StickyConverter cvt(data->path());
+        cvt.setCheckpoint([&](Step step, qint64) {
+            for (const auto& phase : phases)
+                if (phase.first == step) {
+                    seconds[step] += secondsSince(last);
+                    last = std::chrono::steady_clock::now();
+                }
+            return 0;
+        });
+        const converter::ConversionResult result = cvt.run();
+        if (!result.ok || result.records != Notes)
+            state.SkipWithError(qPrintable(result.errorText));
+        commit += secondsSince(last);
+
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["records/s"] = benchmark::Counter(Notes * runs, benchmark::Counter::kIsRate);
+    for (const auto& [step, name] : phases)
+        state.counters[name] = seconds[step] / runs;
+    state.counters["commit_s"] = commit / runs; // commit, remove the staging file
+}
+BENCHMARK(ConvertHundredThousandNotes)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// The same rows, the change stamp taken from the entry stamp, copied by
+// SQLite alone into a table of the current layout with its four keys.
+void InsertSelectLimit(benchmark::State& state)
+{
+    const QString source = olderFile().file();
+    store::TableDef target = Sticky::definition();
+    target.label = QStringLiteral("STICKYCOPY");
+    QByteArray select;
+    for (const store::FieldDef& f : target.fields) {
+        QString from = f.label;
+        if (from == QLatin1String("CHANGEDATE"))
+            from = QStringLiteral("ENTRYDATE");
+        else if (from == QLatin1String("CHANGETIME"))
+            from = QStringLiteral("ENTRYTIME");
+        select += (select.isEmpty() ? "" : ", ") + store::sql::quoted(from);
+    }
+    const QByteArray copy = "INSERT INTO \"STICKYCOPY\" (" + store::sql::fieldList(target) +
+                            ") SELECT " + select + " FROM \"STICKY\" ORDER BY \"RECNO\";";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<QTemporaryDir>();
+        const QString file = QDir(data->path()).filePath(QStringLiteral("JOTBOX.TPS"));
+        QFile::copy(source, file);
+        auto db = store::Database::forThread(file);
+        db->ensureOpen(false); // the key derivation is not the copy's cost
+        state.ResumeTiming();
+
+        int rc = db->beginBatch();
+        for (const QByteArray& stmt : store::sql::createStatements(target))
+            rc = rc ? rc : db->exec(stmt.constData());
+        rc = rc ? rc : db->exec(copy.constData());
+        rc = rc ? rc : db->flush();
+        if (rc != 0)
+            state.SkipWithError("INSERT ... SELECT failed");
+
+        state.PauseTiming();
+        db.reset();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(Notes * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(InsertSelectLimit)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
