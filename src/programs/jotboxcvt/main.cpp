@@ -8,7 +8,7 @@
 //
 // For tests, PINWELL_TEST_HOOKS=1 writes what a message box would say to
 // standard error instead of waiting for its OK button, and enables:
-//   PINWELL_CVT_FAIL_AFTER=N        adding record N+1 fails as a file system error
+//   PINWELL_CVT_FAIL_AFTER=N        the copy fails with a file system error past N records
 //   PINWELL_CVT_KILL_BEFORE_COMMIT=1  the process kills itself inside the
 //                                     replacing transaction, before its commit
 #include "ConvertProgressWindow.h"
