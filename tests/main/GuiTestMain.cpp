@@ -1,3 +1,4 @@
+#include "platform/widgets/Pictures.h"
 #include "support/WarningGuard.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     }
     pinwell::testing::installWarningGuard();
     QApplication app(argc, argv);
+    pinwell::platform::initPictures();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

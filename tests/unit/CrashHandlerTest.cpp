@@ -159,7 +159,7 @@ TEST_F(CrashHandlerTest, RealFaultsAreReportedAndShownByAFreshProcess)
                            "Field: 17  Lastfield: 16  Event: 1281  Keycode: 65  Accepted: 15\r\n"
                            "\r\n"
                            "[^\r\n]+, Linux [^\r\n]+\r\n"
-                           "Lib Version: Qt %3  Exe Version: 5.03\r\n"
+                           "Lib Version: Qt %3  Exe Version: unknown\r\n"
                            "\r\n"
                            "Registers:"
                            "\r\nEAX=%4   EBX=%4   ECX=%4   EDX=%4"

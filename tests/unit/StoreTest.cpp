@@ -606,3 +606,25 @@ TEST_F(StoreTest, AfterTheFileIsReplacedHandlesUseTheNewOne)
                                "PRAGMA key='806pe47(';\nSELECT ENTRYPER FROM STICKY ORDER BY RECNO;\n", ok);
     EXPECT_EQ(newOut.trimmed(), QStringLiteral("NEW\nADD"));
 }
+
+TEST_F(StoreTest, AReadingHandleNeverHoldsOffAnotherConnectionsWrite)
+{
+    StickyTable reader(dir.path());
+    ASSERT_EQ(reader.open(), 0);
+    for (int i = 1; i <= 5; ++i)
+        note(reader, "RDR", 1, i);
+    reader.clear();
+    reader.setToStart(Sticky::ENTRY_KEY);
+    ASSERT_EQ(reader.next(), 0); // a read in the middle of a loop, then idle
+    int rc = -1;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread([&] {
+        StickyTable writer(dir.path()); // another thread: its own connection
+        ASSERT_EQ(writer.open(), 0);
+        writer.rec.ENTRYPER = QStringLiteral("WRT");
+        rc = writer.add();
+    }).join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_LT(timer.elapsed(), 5000);
+}

@@ -1,11 +1,9 @@
 #include "control/widgets/EntryWindow.h"
 
-#if __has_include("converter/ConverterLauncher.h")
 #include "converter/ConverterLauncher.h"
-#define PINWELL_HAVE_CONVERTER 1
-#endif
 #include "core/ProgramState.h"
 #include "core/widgets/FirstRunWindow.h"
+#include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
@@ -14,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QThread>
@@ -233,21 +232,23 @@ void EntryWindow::runFirstRun()
     window.exec();
 }
 
-void EntryWindow::runNoteWindow(const QString&)
+void EntryWindow::runNoteWindow(const QString& argument)
 {
-    // The note window arrives with its own issue; until then a note-only
-    // start has nothing to show and ends.
+    // A start with a note argument shows just that note and ends with it.
+    auto* note = new NoteWindow(QStringLiteral("0"), argument);
+    if (!note->open()) {
+        delete note;
+        return;
+    }
+    QEventLoop loop;
+    connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
+    note->show();
+    loop.exec();
 }
 
 int EntryWindow::runConverter(const QString& programDirectory, const QString& dataDirectory)
 {
-#ifdef PINWELL_HAVE_CONVERTER
     return launchConverter(programDirectory, dataDirectory);
-#else
-    Q_UNUSED(programDirectory);
-    Q_UNUSED(dataDirectory);
-    return -1;
-#endif
 }
 
 } // namespace pinwell

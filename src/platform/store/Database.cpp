@@ -312,6 +312,9 @@ quint64 Database::changeStamp()
         sqlite3_reset(m_dataVersion);
         if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
             version = sqlite3_column_int64(m_dataVersion, 0);
+        // A statement left mid-run keeps a read transaction open, and that
+        // would hold off every other connection's commit.
+        sqlite3_reset(m_dataVersion);
     }
     return (m_openCount << 48) ^ (quint64(version) << 24) ^ m_writes;
 }

@@ -8,6 +8,7 @@
 #include "core/StartSequence.h"
 #include "platform/Dialogs.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/widgets/Pictures.h"
 #include "platform/widgets/WidgetDialogs.h"
 
 #include <QApplication>
@@ -37,6 +38,9 @@ int main(int argc, char** argv)
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
     else
         platform::Dialogs::install(std::make_unique<platform::WidgetDialogs>());
+
+    platform::initPictures();
+    QApplication::setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
 
     const QString programDirectory = QApplication::applicationDirPath();
     StartEnvironment env{programDirectory, StartSequence::findStartDirectory(programDirectory),

@@ -1,0 +1,727 @@
+#include "notes/widgets/NoteWindow.h"
+
+#include "core/NoteKey.h"
+#include "core/ProgramState.h"
+#include "notes/NotePlacement.h"
+#include "notes/widgets/GetPasswordWindow.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/EventSound.h"
+#include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/widgets/ColorValue.h"
+#include "platform/widgets/DialogUnits.h"
+#include "platform/widgets/Pictures.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pinwell {
+
+namespace {
+const QString Main;
+constexpr int SaveAfterMs = 12000; // 600 double ticks of the historic 10 ms timer
+constexpr int FadeStepMs = 20;
+constexpr int FlashHalfMs = 150;
+
+platform::SettingsStore& settings()
+{
+    return platform::SettingsStore::user();
+}
+
+QString textOr(int message, const char* fallback)
+{
+    const QString t = Translate(message);
+    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+} // namespace
+
+NoteWindow::NoteWindow(const QString& mode, const QString& argument, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_modeText(mode.left(20)), m_mode(mode.trimmed().toInt()),
+      m_sticky(ProgramState::instance().DataDirectory),
+      m_subjects(ProgramState::instance().DataDirectory),
+      m_slips(ProgramState::instance().DataDirectory)
+{
+    setObjectName(QStringLiteral("Main"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString arg = argument.trimmed();
+    if (!arg.isEmpty()) {
+        m_entryDate = arg.left(7).toInt();
+        m_entryTime = arg.mid(7, 7).toInt();
+        ProgramState::instance().EntryPer = arg.mid(14, 3).leftJustified(3, QLatin1Char(' '));
+        m_cascade = arg.mid(17, 3).trimmed().toInt();
+    }
+    buildControls();
+}
+
+NoteWindow::~NoteWindow()
+{
+    if (m_windowId)
+        platform::WindowRegistry::instance().remove(m_windowId);
+}
+
+QString NoteWindow::noteKey() const
+{
+    return NoteKey(m_sticky.rec.ENTRYDATE, m_sticky.rec.ENTRYTIME, m_sticky.rec.ENTRYPER).toString();
+}
+
+void NoteWindow::buildControls()
+{
+    QFont base(QStringLiteral("Tahoma"));
+    base.setPointSize(8);
+    setFont(base);
+    const platform::DialogUnits du(base);
+
+    m_toolbar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(1, 1, 1, 1);
+    bar->setSpacing(1);
+    // The buttons' commands belong to the note's command set; until that is
+    // in place they are shown but not enabled.
+    const struct {
+        const char* icon;
+        int tip;
+        bool separatorAfter;
+    } buttons[] = {
+        {"Cut.ico", 0, false},       {"Copy.ico", 0, false},         {"Paste.ico", 0, true},
+        {"RtfBullet.ico", 31, false}, {"datestamp.ico", 32, true},    {"076.ICO", 34, false},
+        {"jhtmlfontc.ico", 30, false}, {"change.ico", 36, true},     {"emptytrash.ico", 6, true},
+        {"sliver.ico", 0, false},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(m_toolbar);
+        button->setIcon(platform::picture(QString::fromLatin1(b.icon)));
+        button->setAutoRaise(true);
+        button->setFixedSize(du.size(16, 13));
+        if (b.tip)
+            button->setToolTip(Translate(b.tip));
+        button->setEnabled(false);
+        bar->addWidget(button);
+        if (b.separatorAfter) {
+            auto* line = new QFrame(m_toolbar);
+            line->setFrameShape(QFrame::VLine);
+            line->setFixedHeight(du.y(12));
+            bar->addWidget(line);
+        }
+    }
+    bar->addStretch(1);
+    auto* underline = new QFrame(this);
+    underline->setFrameShape(QFrame::HLine);
+    underline->setStyleSheet(QStringLiteral("color: rgb(176,196,222);"));
+
+    m_banner = new QLabel(this);
+    m_banner->setCursor(Qt::PointingHandCursor);
+    m_banner->setToolTip(QStringLiteral(" Click here to clear Note Alarm."));
+    QFont bannerFont(QStringLiteral("Trebuchet MS"));
+    bannerFont.setPointSize(8);
+    bannerFont.setBold(true);
+    m_banner->setFont(bannerFont);
+    m_banner->setAutoFillBackground(true);
+    m_banner->setStyleSheet(QStringLiteral("color: white; background: rgb(64,64,64);"));
+    m_banner->setFixedHeight(du.y(10));
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("NOTETEXT"));
+    m_text->setFrameShape(QFrame::NoFrame);
+    QFont textFont(QStringLiteral("Tahoma"));
+    textFont.setPointSize(10);
+    m_text->setFont(textFont);
+    m_text->setMaximumBlockCount(0);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::textChanged);
+
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setShape(QTabBar::RoundedSouth);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDrawBase(false);
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_updatingText || index < 0)
+            return;
+        storeCurrentTab();
+        m_currentTab = index + 1;
+        loadCurrentTab();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(underline);
+    layout->addWidget(m_banner);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_tabBar);
+    connect(m_toolbar, &QObject::destroyed, underline, &QObject::deleteLater);
+    underline->setObjectName(QStringLiteral("toolbarLine"));
+
+    resize(du.size(183, 122));
+    setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
+}
+
+bool NoteWindow::open()
+{
+    ProgramState& state = ProgramState::instance();
+    if (m_sticky.open() != 0) {
+        m_lockedOut = true;
+        return false;
+    }
+    m_subjects.open();
+    m_slips.open();
+    if (!readNote())
+        return false;
+
+    if (settings().readInt(Main, QStringLiteral("SmallTitleBar")) == 1)
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    m_hideToolbar = settings().readInt(Main, QStringLiteral("HideToolbar")) == 1;
+
+    if (settings().readInt(Main, QStringLiteral("FirstTimeUse")) == 0 &&
+        m_sticky.rec.NOTETEXT.isEmpty()) {
+        m_sticky.rec.NOTETEXT = Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8();
+        settings().writeNumber(Main, QStringLiteral("FirstTimeUse"), 1);
+    }
+    placeWindow();
+
+    const QByteArray body = notes::splitSoundHeader(m_sticky.rec.NOTETEXT, &m_openSound);
+    m_sticky.rec.NOTETEXT = body;
+    if (!m_openSound.trimmed().isEmpty())
+        playSound(m_openSound.trimmed());
+    else if (m_mode == 1)
+        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/alarm.wav")));
+    else if (state.PlaySounds)
+        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/opennote.wav")));
+    updateBanner();
+    splitText();
+
+    m_windowId = platform::WindowRegistry::instance().add(this);
+    state.addOpenNote(noteKey(), m_windowId);
+    if (!state.FolderForNextNote.trimmed().isEmpty()) {
+        m_sticky.rec.SUBJECT = state.FolderForNextNote;
+        state.FolderForNextNote.clear();
+    }
+    checkTimeSlipIcon();
+    if (m_mode == 2) {
+        m_flashCount = 20;
+        m_mode = 0;
+        m_modeText = QStringLiteral("0");
+        m_flashTimer.start(FlashHalfMs, this);
+    }
+    applyLook();
+    m_dirty = false;
+    return true;
+}
+
+bool NoteWindow::readNote()
+{
+    ProgramState& state = ProgramState::instance();
+    if (m_entryDate != 0 || m_entryTime != 0) {
+        m_sticky.clear();
+        m_sticky.rec.ENTRYPER = state.EntryPer;
+        m_sticky.rec.ENTRYDATE = m_entryDate;
+        m_sticky.rec.ENTRYTIME = m_entryTime;
+        if (m_sticky.get(Sticky::ENTRY_KEY) != 0) {
+            m_lockedOut = true;
+            return false;
+        }
+        if (!m_sticky.rec.STOREDID.trimmed().isEmpty() && notes::GetPassword(m_sticky.rec, this) != 1) {
+            m_lockedOut = true;
+            return false;
+        }
+        return true;
+    }
+    // A new note, filed under the user's first subject.
+    m_subjects.clear();
+    m_subjects.setPhysical();
+    const QString subject = m_subjects.next() == 0 ? m_subjects.rec.SUBJECT : QString();
+    const StdDateTime now = platform::Clock::stamp();
+    m_sticky.clear();
+    m_sticky.rec.ENTRYPER = state.EntryPer;
+    m_sticky.rec.ENTRYDATE = now.date;
+    m_sticky.rec.ENTRYTIME = now.time;
+    m_sticky.rec.TITLEBAR = Translate(201);
+    m_sticky.rec.USECOLOR = quint8(settings().readInt(Main, QStringLiteral("DefaultColor")));
+    m_sticky.rec.SUBJECT = subject;
+    if (m_sticky.add() != 0) {
+        m_lockedOut = true;
+        return false;
+    }
+    m_entryDate = now.date;
+    m_entryTime = now.time;
+    m_autoTitle = settings().readInt(Main, QStringLiteral("AutoTitle")) != 0;
+    return true;
+}
+
+void NoteWindow::placeWindow()
+{
+    const platform::DialogUnits du(font());
+    const int adjustDown = ProgramState::instance().NoteAdjustDown;
+    if (const auto stored = notes::storedGeometry(m_sticky.rec.FILENAME)) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
+        if (const auto placed = notes::placeStored(*stored, screenSize, size(), adjustDown)) {
+            move(placed->topLeft());
+            resize(placed->size());
+        }
+    } else if (m_cascade > 0) {
+        const QPoint p = notes::cascadePosition(m_cascade, adjustDown);
+        move(du.x(p.x()), du.y(p.y()));
+    }
+}
+
+void NoteWindow::splitText()
+{
+    m_tabs = notes::splitTabs(m_sticky.rec.NOTETEXT, textOr(104, "Main"));
+    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size()))
+        m_currentTab = 1;
+    showTabControls();
+    loadCurrentTab();
+}
+
+void NoteWindow::reloadTabs()
+{
+    splitText();
+}
+
+void NoteWindow::showTabControls()
+{
+    if (m_tabs.empty())
+        m_tabs.push_back({1, textOr(104, "Main"), {}, {}});
+    m_updatingText = true;
+    while (m_tabBar->count() > 0)
+        m_tabBar->removeTab(0);
+    const int shown = std::min<int>(int(m_tabs.size()), notes::MaxTabs);
+    for (int n = 1; n <= shown; ++n) {
+        m_tabs[size_t(n - 1)].number = n;
+        m_tabBar->addTab(m_tabs[size_t(n - 1)].name);
+    }
+    m_tabBar->setVisible(m_tabs.size() >= 2);
+    m_updatingText = false;
+}
+
+void NoteWindow::loadCurrentTab()
+{
+    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size()))
+        m_currentTab = 1;
+    m_updatingText = true;
+    m_tabBar->setCurrentIndex(m_currentTab - 1);
+    m_tabBar->setVisible(m_tabs.size() >= 2);
+    m_text->setPlainText(m_tabs[size_t(m_currentTab - 1)].text);
+    m_text->moveCursor(QTextCursor::End);
+    m_updatingText = false;
+    m_text->setFocus();
+}
+
+void NoteWindow::storeCurrentTab()
+{
+    m_bulletMode = 0;
+    m_autoTitle = false;
+    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size())) {
+        platform::Dialogs::instance().generalError(
+            QStringLiteral("An error occurred saving tab %1.\r\n\r\nPlease report this error.")
+                .arg(m_currentTab),
+            QStringLiteral("Error Occurred Saving Tab"), QStringLiteral("Error!"));
+        return;
+    }
+    m_tabs[size_t(m_currentTab - 1)].text = m_text->toPlainText();
+}
+
+QByteArray NoteWindow::composeText()
+{
+    const bool keepAutoTitle = m_autoTitle;
+    const int keepBullets = m_bulletMode;
+    storeCurrentTab();
+    // A periodic save is not the user leaving the tab: typing goes on as before.
+    if (!m_closing) {
+        m_autoTitle = keepAutoTitle;
+        m_bulletMode = keepBullets;
+    }
+    return notes::composeStored(m_tabs, QString());
+}
+
+void NoteWindow::save()
+{
+    if (m_lockedOut)
+        return;
+    const QByteArray body = composeText();
+    const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+    if (isMinimized())
+        m_sticky.rec.FILENAME = notes::packFileName(std::nullopt, attachment);
+    else
+        m_sticky.rec.FILENAME = notes::packFileName(QRect(pos(), size()), attachment);
+    const StdDateTime now = platform::Clock::stamp();
+    m_sticky.rec.CHANGEDATE = now.date;
+    m_sticky.rec.CHANGETIME = now.time;
+    if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
+        m_sticky.rec.USECOLOR = 1;
+    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
+    m_sticky.put();
+    m_sticky.rec.NOTETEXT = body;
+}
+
+void NoteWindow::applyLook()
+{
+    const ProgramState& state = ProgramState::instance();
+    if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
+        m_sticky.rec.USECOLOR = 1;
+    const QColor background = platform::colorFromValue(
+        m_flashOn ? notes::flashColor() : notes::noteColor(m_sticky.rec.USECOLOR, state.CustomColors));
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::Base, background);
+    pal.setColor(QPalette::Window, background);
+
+    const QString face = settings().read(Main, QStringLiteral("FontFace")).trimmed();
+    if (!face.isEmpty()) {
+        QFont f(face);
+        const int size = settings().readInt(Main, QStringLiteral("FontSize"));
+        if (size > 0)
+            f.setPointSize(size);
+        const int style = settings().readInt(Main, QStringLiteral("FontStyle"));
+        const int weight = style & 0xFFF;
+        if (weight > 0)
+            f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+        f.setItalic(style & 0x1000);
+        f.setUnderline(style & 0x2000);
+        f.setStrikeOut(style & 0x4000);
+        m_text->setFont(f);
+        pal.setColor(QPalette::Text,
+                     platform::colorFromValue(settings().readInt(Main, QStringLiteral("FontColor"))));
+    }
+    m_text->setPalette(pal);
+    setPalette(pal);
+
+    if (m_sticky.rec.TITLEBAR.trimmed().isEmpty())
+        m_sticky.rec.TITLEBAR = Translate(10);
+    setWindowTitle(notes::windowTitle(m_sticky.rec));
+}
+
+void NoteWindow::checkTimeSlipIcon()
+{
+    bool running = false;
+    m_slips.clear();
+    m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
+    m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
+    m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
+    m_slips.set(Sticky3::SUBJECTKEY);
+    while (m_slips.next() == 0 &&
+           m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
+           m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
+           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME) {
+        if (m_slips.rec.LASTDATE != 0) {
+            running = true;
+            break;
+        }
+    }
+    if (running) {
+        setWindowIcon(platform::picture(QStringLiteral("jotbox4.ico")));
+        m_iconState = true;
+    } else if (m_iconState) {
+        setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
+        m_iconState = false;
+    }
+}
+
+void NoteWindow::updateBanner()
+{
+    m_banner->setText(QStringLiteral("  ") + Translate(9));
+    m_banner->setVisible(m_mode == 1);
+    m_toolbar->setVisible(!m_hideToolbar);
+    if (QWidget* line = findChild<QWidget*>(QStringLiteral("toolbarLine")))
+        line->setVisible(!m_hideToolbar);
+}
+
+void NoteWindow::textChanged()
+{
+    if (m_updatingText)
+        return;
+    m_dirty = true;
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(SaveAfterMs, this);
+    if (!m_text->hasFocus())
+        return;
+    if (m_autoTitle)
+        autoTitleFromText();
+    else if (m_bulletMode == 1)
+        bulletOnNewLine();
+}
+
+void NoteWindow::autoTitleFromText()
+{
+    const QString text = m_text->toPlainText();
+    if (text.isEmpty()) {
+        m_sticky.rec.TITLEBAR = Translate(201);
+    } else {
+        QString title = text.left(35);
+        const qsizetype cr = title.indexOf(QLatin1Char('\n'));
+        if (cr >= 0) {
+            title = title.left(cr);
+            m_autoTitle = false;
+        }
+        m_sticky.rec.TITLEBAR = title;
+    }
+    setWindowTitle(m_sticky.rec.TITLEBAR);
+}
+
+void NoteWindow::bulletOnNewLine()
+{
+    const QString text = m_text->toPlainText();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    if (end == 0 || text.at(end - 1) != QLatin1Char('\n'))
+        return;
+    m_updatingText = true;
+    const QString emptyBullet = QStringLiteral("\u2022 \n");
+    if (end > 2 && text.left(end).endsWith(emptyBullet)) {
+        // Enter on an empty bullet line ends the list.
+        m_bulletMode = 0;
+        m_text->setPlainText(text.left(end - emptyBullet.size()) + QStringLiteral("\n\n"));
+        m_text->moveCursor(QTextCursor::End);
+    } else {
+        m_text->textCursor().insertText(QStringLiteral("\u2022 "));
+    }
+    m_updatingText = false;
+}
+
+void NoteWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_saveTimer.timerId())
+        periodicSave();
+    else if (event->timerId() == m_fadeTimer.timerId())
+        fadeStep();
+    else if (event->timerId() == m_flashTimer.timerId())
+        flashStep();
+    else
+        QWidget::timerEvent(event);
+}
+
+void NoteWindow::periodicSave()
+{
+    m_saveTimer.stop();
+    if (m_dirty) {
+        save();
+        m_dirty = false;
+    }
+}
+
+void NoteWindow::startFade()
+{
+    const int target = ProgramState::instance().InactiveTransparency;
+    if (m_onTop || target <= 0 || m_fadeLevel > 0)
+        return;
+    m_fadeLevel = 100;
+    m_fadeTimer.start(FadeStepMs, this);
+}
+
+void NoteWindow::stopFade()
+{
+    m_fadeLevel = 0;
+    m_fadeTimer.stop();
+}
+
+void NoteWindow::fadeStep()
+{
+    if (m_fadeLevel <= 0) {
+        stopFade();
+        return;
+    }
+    --m_fadeLevel;
+    const int alpha = int(255.0 / 100.0 * m_fadeLevel);
+    setWindowOpacity(alpha / 255.0);
+    if (ProgramState::instance().InactiveTransparency >= m_fadeLevel)
+        stopFade();
+}
+
+void NoteWindow::flashStep()
+{
+    if (m_flashCount <= 0 && !m_flashOn) {
+        m_flashTimer.stop();
+        return;
+    }
+    m_flashOn = !m_flashOn;
+    if (!m_flashOn)
+        --m_flashCount;
+    applyLook();
+}
+
+void NoteWindow::setOnTop(bool on)
+{
+    m_onTop = on;
+    if (on)
+        stopFade();
+    if (!isVisible())
+        return;
+    const QRect keep = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(keep);
+    show();
+}
+
+void NoteWindow::selectTab(int number)
+{
+    if (number >= 1 && number <= std::min<int>(int(m_tabs.size()), notes::MaxTabs))
+        m_tabBar->setCurrentIndex(number - 1);
+}
+
+void NoteWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            focusGained();
+        else
+            focusLost();
+    } else if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        stopFade();
+    }
+    QWidget::changeEvent(event);
+}
+
+void NoteWindow::focusGained()
+{
+    if (m_opened) {
+        stopFade();
+        setWindowOpacity(1.0);
+    }
+    m_opened = true;
+}
+
+void NoteWindow::focusLost()
+{
+    if (m_opened)
+        startFade();
+}
+
+void NoteWindow::resizeEvent(QResizeEvent* event)
+{
+    stopFade();
+    QWidget::resizeEvent(event);
+}
+
+void NoteWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_W) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NoteWindow::customEvent(QEvent* event)
+{
+    if (event->type() != platform::NumberedEvent::type()) {
+        QWidget::customEvent(event);
+        return;
+    }
+    const int code = static_cast<platform::NumberedEvent*>(event)->code();
+    switch (code) {
+    case TileNoteEvent:
+        stopFade();
+        move(m_tileX, m_tileY);
+        resize(250 + ProgramState::instance().TileStep, 250);
+        break;
+    case ShowNoteEvent:
+        stopFade();
+        show();
+        break;
+    case HideNoteEvent:
+    case HideNoteCommandEvent:
+        stopFade();
+        hide();
+        break;
+    case RestackNoteEvent:
+        stopFade();
+        raise();
+        break;
+    case platform::Event::CloseDown:
+    case platform::Event::Close:
+        close();
+        break;
+    case platform::Event::Restore:
+        if (m_onTop)
+            setOnTop(true);
+        break;
+    case platform::Event::GainFocus:
+        m_opened = true;
+        focusGained();
+        show();
+        raise();
+        activateWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void NoteWindow::closeEvent(QCloseEvent* event)
+{
+    closeNote();
+    event->accept();
+}
+
+void NoteWindow::closeNote()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_saveTimer.stop();
+    m_fadeTimer.stop();
+    m_flashTimer.stop();
+    ProgramState& state = ProgramState::instance();
+    if (!m_lockedOut) {
+        save();
+        QString current = m_text->toPlainText();
+        while (current.endsWith(QLatin1Char(' ')))
+            current.chop(1);
+        if (current.isEmpty() && m_tabs.size() < 2)
+            m_closeAction = 2;
+        if (!state.ShuttingDown) {
+            if (m_closeAction == 2)
+                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
+            else if (state.PlaySounds)
+                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
+        }
+        state.SyncAfterTime = platform::Clock::clockTime() + 18000;
+        if (m_closeAction == 2) {
+            m_slips.clear();
+            m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
+            m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
+            m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
+            m_slips.set(Sticky3::SUBJECTKEY);
+            while (m_slips.next() == 0 &&
+                   m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
+                   m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
+                   m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME)
+                m_slips.remove();
+            m_sticky.remove();
+        } else {
+            save();
+            const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+            if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
+                state.DismissedAttachments << attachment;
+        }
+        state.NoteClosedFlag = 1;
+        if (state.DownloadPending == 1 && state.StartupSyncDone == 1)
+            settings().write(Main, QStringLiteral("FailedSyncUpdate"), QStringLiteral("1"));
+        state.NotesChanged = 1;
+    }
+    if (!state.ShuttingDown)
+        state.removeOpenNote(m_windowId);
+    m_sticky.close();
+    m_subjects.close();
+    m_slips.close();
+    Q_EMIT closed();
+}
+
+void NoteWindow::playSound(const QString& file)
+{
+    platform::EventSound::play(file);
+}
+
+} // namespace pinwell

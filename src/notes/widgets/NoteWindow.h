@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/Tables.h"
+#include "notes/NoteText.h"
+
+#include <QBasicTimer>
+#include <QWidget>
+
+#include <vector>
+
+#include <QLabel>
+
+class QPlainTextEdit;
+class QTabBar;
+class QToolButton;
+
+namespace pinwell {
+
+// One note on the desktop: a coloured pad with an optional toolbar, an alarm
+// banner, up to twelve tabs of text, a title, a colour and a place it keeps.
+// Other windows reach it only by posting events through the window registry.
+class NoteWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Posted event codes.
+    static constexpr int RestackNoteEvent = 0x400;
+    static constexpr int TileNoteEvent = 0x501;
+    static constexpr int HideNoteEvent = 0x510;
+    static constexpr int ShowNoteEvent = 0x511;
+    static constexpr int HideNoteCommandEvent = 0x512;
+
+    // mode: "0" normal, "1" alarm due, "2" just received; argument: the
+    // NoteKey, optionally followed by a cascade index.
+    NoteWindow(const QString& mode, const QString& argument, QWidget* parent = nullptr);
+    ~NoteWindow() override;
+
+    // Reads or makes the note and lays the window out. False when the note
+    // is missing or its password was refused: the window then never shows.
+    bool open();
+
+    int windowId() const { return m_windowId; }
+    QString noteKey() const;
+    int mode() const { return m_mode; }
+    bool isLockedOut() const { return m_lockedOut; }
+    const Sticky& record() const { return m_sticky.rec; }
+    const std::vector<notes::NoteTab>& tabs() const { return m_tabs; }
+    int currentTab() const { return m_currentTab; }
+    QPlainTextEdit* textBox() const { return m_text; }
+    QTabBar* tabBar() const { return m_tabBar; }
+    QWidget* toolbar() const { return m_toolbar; }
+    QLabel* banner() const { return m_banner; }
+    QString openSound() const { return m_openSound; }
+    bool autoTitle() const { return m_autoTitle; }
+    bool isFading() const { return m_fadeLevel > 0; }
+    int flashesLeft() const { return m_flashCount; }
+    bool isDirty() const { return m_dirty; }
+    bool isOnTop() const { return m_onTop; }
+
+    // Written by the control window before it posts TileNoteEvent.
+    void setTilePosition(int x, int y) { m_tileX = x, m_tileY = y; }
+
+    void save();
+    void setOnTop(bool on);
+    void selectTab(int number);
+    // The note's tabs after a change of the stored text (Reload).
+    void reloadTabs();
+
+    // Focus changes (from the window system, or a posted gain-focus).
+    void focusGained();
+    void focusLost();
+
+    // Timer steps, public so tests can drive them without waiting.
+    void fadeStep();
+    void flashStep();
+    void periodicSave();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    bool readNote();
+    void placeWindow();
+    void splitText();
+    void showTabControls();
+    void loadCurrentTab();
+    void storeCurrentTab();
+    QByteArray composeText();
+    void applyLook();
+    void checkTimeSlipIcon();
+    void updateBanner();
+    void textChanged();
+    void autoTitleFromText();
+    void bulletOnNewLine();
+    void startFade();
+    void stopFade();
+    void closeNote();
+    void playSound(const QString& file);
+
+    QString m_modeText;
+    int m_mode = 0;
+    qint32 m_entryDate = 0;
+    qint32 m_entryTime = 0;
+    int m_cascade = 0;
+    bool m_lockedOut = false;
+    int m_closeAction = 0;
+    bool m_autoTitle = false;
+    int m_bulletMode = 0;
+    bool m_hideToolbar = false;
+    bool m_onTop = false;
+    int m_fadeLevel = 0;
+    int m_flashCount = 0;
+    bool m_flashOn = false;
+    bool m_dirty = false;
+    bool m_opened = false;
+    bool m_closing = false;
+    bool m_iconState = false;
+    bool m_updatingText = false;
+    int m_currentTab = 1;
+    int m_tileX = 0, m_tileY = 0;
+    QString m_openSound;
+    std::vector<notes::NoteTab> m_tabs;
+    int m_windowId = 0;
+
+    StickyTable m_sticky;
+    Sticky2Table m_subjects;
+    Sticky3Table m_slips;
+
+    QBasicTimer m_saveTimer;
+    QBasicTimer m_fadeTimer;
+    QBasicTimer m_flashTimer;
+
+    QWidget* m_toolbar = nullptr;
+    QLabel* m_banner = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QTabBar* m_tabBar = nullptr;
+};
+
+} // namespace pinwell
