@@ -1,5 +1,7 @@
 // The real jotbox program, offscreen with a private home: it starts, refuses a
 // second copy, and ends cleanly on SIGTERM with a roll-back copy.
+#include "core/OldSticky.h"
+#include "core/Tables.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 #include "support/QtPrint.h"
@@ -137,4 +139,81 @@ TEST_F(JotboxProgramTest, ACrashShowsTheReportWindowWhichClosesItself)
     EXPECT_TRUE(said.contains(QLatin1String("Access Violation at Address: "))) << said;
     EXPECT_TRUE(said.contains(QLatin1String("Registers:"))) << said;
     EXPECT_TRUE(QDir(runtime()).entryList({QStringLiteral("pinwell-crash-*")}).isEmpty());
+}
+
+TEST_F(JotboxProgramTest, AnOlderNotesFileIsConvertedBeforeTheProgramRuns)
+{
+    std::thread([&] {
+        OldStickyTable old(data());
+        ASSERT_EQ(old.open(), 0);
+        for (int i = 1; i <= 3; ++i) {
+            old.clear();
+            old.rec.ENTRYPER = QStringLiteral("TST");
+            old.rec.ENTRYDATE = 78000 + i;
+            old.rec.ENTRYTIME = 100 * i;
+            old.rec.TITLEBAR = QStringLiteral("Old note %1").arg(i);
+            old.rec.NOTETEXT = "kept text " + QByteArray::number(i);
+            ASSERT_EQ(old.add(), 0);
+        }
+    }).join();
+
+    auto p = start();
+    ASSERT_TRUE(waitForRunning(*p).contains(QLatin1String("jotbox: running")));
+    ASSERT_TRUE(endWithTerm(*p));
+
+    std::thread([&] {
+        StickyTable notes(data());
+        ASSERT_EQ(notes.open(), 0); // the current layout now
+        QStringList seen;
+        notes.setPhysical();
+        while (notes.next() == 0) {
+            seen << notes.rec.TITLEBAR + QLatin1Char('/') + QString::fromUtf8(notes.rec.NOTETEXT);
+            EXPECT_EQ(notes.rec.CHANGEDATE, notes.rec.ENTRYDATE);
+        }
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("Old note 1/kept text 1"),
+                                     QStringLiteral("Old note 2/kept text 2"),
+                                     QStringLiteral("Old note 3/kept text 3")}));
+    }).join();
+}
+
+TEST_F(JotboxProgramTest, ANoteArgumentShowsJustThatNoteEvenBesideARunningCopy)
+{
+    std::thread([&] {
+        StickyTable notes(data());
+        ASSERT_EQ(notes.open(), 0);
+        notes.rec.ENTRYPER = QStringLiteral("TST");
+        notes.rec.ENTRYDATE = 79000;
+        notes.rec.ENTRYTIME = 42;
+        notes.rec.NOTETEXT = "hello \xC3\xA9\xFC\xFBMain\xFD";
+        ASSERT_EQ(notes.add(), 0);
+    }).join();
+
+    auto running = start();
+    ASSERT_TRUE(waitForRunning(*running).contains(QLatin1String("jotbox: running")));
+
+    auto note = start({QStringLiteral("00790000000042TST")});
+    QString said;
+    QElapsedTimer t;
+    t.start();
+    while (!said.contains(QLatin1String("jotbox: note shown")) && t.elapsed() < 30000 &&
+           note->state() == QProcess::Running) {
+        note->waitForReadyRead(200);
+        said += QString::fromUtf8(note->readAllStandardError());
+    }
+    ASSERT_TRUE(said.contains(QLatin1String("jotbox: note shown 00790000000042TST"))) << said;
+    EXPECT_FALSE(said.contains(QLatin1String("Already Running")));
+    ASSERT_TRUE(endWithTerm(*note));
+    ASSERT_TRUE(endWithTerm(*running));
+
+    std::thread([&] {
+        StickyTable notes(data());
+        ASSERT_EQ(notes.open(), 0);
+        notes.rec.ENTRYPER = QStringLiteral("TST");
+        notes.rec.ENTRYDATE = 79000;
+        notes.rec.ENTRYTIME = 42;
+        ASSERT_EQ(notes.get(Sticky::ENTRY_KEY), 0);
+        EXPECT_EQ(notes.rec.NOTETEXT, QByteArray("hello \xC3\xA9\xFC\xFBMain\xFD"));
+        EXPECT_EQ(notes.rec.FILENAME.size(), 153); // saved on the way out: place and mark
+        EXPECT_EQ(notes.rec.FILENAME.right(1), QStringLiteral("Y"));
+    }).join();
 }

@@ -242,7 +242,15 @@ void EntryWindow::runNoteWindow(const QString& argument)
     }
     QEventLoop loop;
     connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
+    // The session may end while the note is open: close it, which saves it.
+    platform::TerminationWatcher termination;
+    connect(&termination, &platform::TerminationWatcher::terminationRequested, note,
+            &QWidget::close);
     note->show();
+    if (testHooks()) {
+        std::fprintf(stderr, "jotbox: note shown %s\n", qUtf8Printable(note->noteKey()));
+        std::fflush(stderr);
+    }
     loop.exec();
 }
 
