@@ -585,6 +585,8 @@ void NoteWindow::changeEvent(QEvent* event)
 
 void NoteWindow::focusGained()
 {
+    if (!m_text->hasFocus())
+        m_text->setFocus(Qt::ActiveWindowFocusReason);
     if (m_opened) {
         stopFade();
         setWindowOpacity(1.0);
@@ -594,6 +596,10 @@ void NoteWindow::focusGained()
 
 void NoteWindow::focusLost()
 {
+    // A caret blinking in a window nobody types into costs wake-ups; with
+    // dozens of notes open that adds up. The caret's place is kept.
+    if (m_text->hasFocus())
+        m_text->clearFocus();
     if (m_opened)
         startFade();
 }
