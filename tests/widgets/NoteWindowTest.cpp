@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -385,4 +386,50 @@ TEST_F(NoteWindowTest, NothingTypedIsLostHoweverTheWindowCloses)
         if (route == Route::PeriodicSave)
             delete w.data();
     }
+}
+
+TEST_F(NoteWindowTest, ToolbarSettingsAndTips)
+{
+    NoteWindow* w = openNote(store("x"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->toolbar()->isVisible());
+    QStringList tips;
+    for (QToolButton* b : w->toolbar()->findChildren<QToolButton*>())
+        if (!b->toolTip().isEmpty())
+            tips << b->toolTip();
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("Message 31"), QStringLiteral("Message 32"),
+                                 QStringLiteral("Message 34"), QStringLiteral("Message 30"),
+                                 QStringLiteral("Message 36"), QStringLiteral("Message 6")}));
+    for (QToolButton* b : w->toolbar()->findChildren<QToolButton*>())
+        EXPECT_FALSE(b->icon().isNull());
+
+    settings.writeNumber(QString(), QStringLiteral("HideToolbar"), 1);
+    settings.writeNumber(QString(), QStringLiteral("SmallTitleBar"), 1);
+    NoteWindow* bare = openNote(store("y", 2), QStringLiteral("1"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->toolbar()->isVisible());
+    EXPECT_TRUE(bare->banner()->isVisible());
+    EXPECT_EQ(bare->banner()->text(), QStringLiteral("  Message 9"));
+    EXPECT_FALSE(bare->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(bare->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(NoteWindowTest, ARunningTimeSlipShowsTheTimeSlipIcon)
+{
+    const QString key = store("x");
+    {
+        Sticky3Table slips(dir.path());
+        ASSERT_EQ(slips.open(), 0);
+        slips.rec.ENTRYPER = QStringLiteral("tst");
+        slips.rec.ENTRYDATE = 79000;
+        slips.rec.ENTRYTIME = 1;
+        slips.rec.LASTDATE = 80000; // its stopwatch runs
+        ASSERT_EQ(slips.add(), 0);
+    }
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+    const QImage running = w->windowIcon().pixmap(32).toImage();
+    NoteWindow* plain = openNote(store("y", 2));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(running, plain->windowIcon().pixmap(32).toImage());
 }
