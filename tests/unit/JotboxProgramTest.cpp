@@ -68,9 +68,9 @@ protected:
         }
         return err;
     }
-    static bool endWithTerm(QProcess& p)
+    static bool endWithTerm(QProcess& p, int signal = SIGTERM)
     {
-        ::kill(pid_t(p.processId()), SIGTERM);
+        ::kill(pid_t(p.processId()), signal);
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
                p.exitCode() == 0;
     }
@@ -103,9 +103,10 @@ TEST_F(JotboxProgramTest, RunsRefusesASecondCopyAndEndsCleanlyOnTerm)
     EXPECT_FALSE(QFile::exists(QDir(data()).filePath(QStringLiteral("JOTBOX.002"))));
     EXPECT_EQ(settings().read(QString(), QStringLiteral("FTPRollBack")), QStringLiteral("1"));
 
+    // The terminal going away (SIGHUP) ends it the same careful way.
     auto again = start();
     ASSERT_TRUE(waitForRunning(*again).contains(QLatin1String("jotbox: running")));
-    ASSERT_TRUE(endWithTerm(*again));
+    ASSERT_TRUE(endWithTerm(*again, SIGHUP));
     EXPECT_EQ(integrity(QDir(data()).filePath(QStringLiteral("JOTBOX.002"))), 0);
 }
 
