@@ -65,4 +65,29 @@ struct TableDef {
     bool isCaseInsensitiveText(int field) const;
 };
 
+// Builders that keep table declarations short.
+inline FieldDef textField(const char* label, int size)
+{
+    return {QString::fromLatin1(label), FieldType::Text, size};
+}
+inline FieldDef numberField(const char* label, FieldType type)
+{
+    const int size = type == FieldType::Byte ? 1 : type == FieldType::Short ? 2 : 4;
+    return {QString::fromLatin1(label), type, size};
+}
+inline FieldDef memoField(const char* label, int size)
+{
+    return {QString::fromLatin1(label), FieldType::Memo, size};
+}
+// Duplicates, case-insensitive, optional.
+inline KeyDef duplicatesKey(const char* label, std::vector<KeyPart> parts)
+{
+    return {QString::fromLatin1(label), std::move(parts), true, true, true, false};
+}
+// Unique, case-insensitive, primary.
+inline KeyDef primaryKey(const char* label, std::vector<KeyPart> parts)
+{
+    return {QString::fromLatin1(label), std::move(parts), false, true, false, true};
+}
+
 } // namespace pinwell::store

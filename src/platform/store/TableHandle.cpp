@@ -19,18 +19,6 @@ QString rightTrimmed(const QString& s)
     return end == s.size() ? s : s.left(end);
 }
 
-QString cutText(const QString& text, int chars)
-{
-    int seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-            continue;
-        if (seen++ == chars)
-            return text.left(i);
-    }
-    return text;
-}
-
 qint64 pow10(int n)
 {
     qint64 v = 1;
@@ -109,15 +97,15 @@ int TableHandle::begin()
     return rc;
 }
 
-int TableHandle::create()
+int TableHandle::dropAndMaybeCreate(bool makeAnew)
 {
     auto lock = Database::operationLock();
     if (!m_db)
         m_db = Database::forThread(filePath());
-    int rc = m_db->ensureOpen(true);
+    int rc = m_db->ensureOpen(makeAnew);
     if (rc == NoError)
         rc = m_db->dropTable(m_def.label);
-    if (rc == NoError)
+    if (rc == NoError && makeAnew)
         rc = m_db->createTable(m_def);
     m_ahead.clear();
     m_position = Position::None;
@@ -125,17 +113,14 @@ int TableHandle::create()
     return rc;
 }
 
+int TableHandle::create()
+{
+    return dropAndMaybeCreate(true);
+}
+
 int TableHandle::removeTable()
 {
-    auto lock = Database::operationLock();
-    if (!m_db)
-        m_db = Database::forThread(filePath());
-    int rc = m_db->ensureOpen(false);
-    if (rc == NoError)
-        rc = m_db->dropTable(m_def.label);
-    m_ahead.clear();
-    m_currentRecno = 0;
-    return rc;
+    return dropAndMaybeCreate(false);
 }
 
 Value TableHandle::fitted(const FieldDef& field, const Value& value)
@@ -143,7 +128,7 @@ Value TableHandle::fitted(const FieldDef& field, const Value& value)
     switch (field.type) {
     case FieldType::Text:
         if (auto* s = std::get_if<QString>(&value))
-            return rightTrimmed(cutText(*s, field.size));
+            return rightTrimmed(cutToCharacters(*s, field.size));
         return QString();
     case FieldType::Memo:
         if (auto* b = std::get_if<QByteArray>(&value))

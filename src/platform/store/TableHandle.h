@@ -74,6 +74,7 @@ public:
 private:
     enum class Position { None, KeyStart, KeyEnd, After };
     int begin();
+    int dropAndMaybeCreate(bool makeAnew);
     int read(bool forward, Row& out);
     int fetch(bool forward);
     void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v) const;

@@ -1,5 +1,7 @@
 #include "platform/store/TextFile.h"
 
+#include "platform/store/Utf8Cut.h"
+
 #include "platform/store/StoreError.h"
 
 #include <QDir>
@@ -16,18 +18,6 @@ constexpr qint64 ReadChunk = 64 * 1024;
 // the first MaxLineLength characters of a line in full.
 constexpr qsizetype MaxLineBytes = qsizetype(TextFile::MaxLineLength) * 4;
 } // namespace
-
-QString cutToCharacters(const QString& text, int chars)
-{
-    int seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-            continue;
-        if (seen++ == chars)
-            return text.left(i);
-    }
-    return text;
-}
 
 TextFile::~TextFile()
 {

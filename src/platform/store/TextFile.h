@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/Utf8Cut.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -65,8 +67,5 @@ private:
     QString m_errorText;
 };
 
-// The first `chars` characters (code points) of `text`; a pair of surrogates
-// counts as one character and is never split.
-QString cutToCharacters(const QString& text, int chars);
 
 } // namespace pinwell::store

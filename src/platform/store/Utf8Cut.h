@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace pinwell::store {
 
@@ -16,6 +17,19 @@ inline QByteArray cutCharacters(const QByteArray& bytes, int chars)
             return bytes.left(i);
     }
     return bytes;
+}
+
+// The same for text: a character is a code point, so a surrogate pair is one.
+inline QString cutToCharacters(const QString& text, int chars)
+{
+    int seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            continue;
+        if (seen++ == chars)
+            return text.left(i);
+    }
+    return text;
 }
 
 } // namespace pinwell::store
