@@ -23,6 +23,53 @@ void Dialogs::install(std::unique_ptr<Dialogs> dialogs)
         current() = std::move(dialogs);
 }
 
+namespace {
+void logDialog(const char* kind, const QString& title, const QString& text)
+{
+    std::fprintf(
+        stderr, "%s: %s | %s (cancelled)\n", kind, qUtf8Printable(title),
+        qUtf8Printable(Dialogs::lineBreaks(text).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
+    std::fflush(stderr);
+}
+} // namespace
+
+QString Dialogs::saveFileName(const FileRequest& request)
+{
+    logDialog("SaveFile", request.title, request.fileName);
+    return {};
+}
+
+QString Dialogs::openFileName(const FileRequest& request)
+{
+    logDialog("OpenFile", request.title, request.fileName);
+    return {};
+}
+
+std::optional<Dialogs::FontChoice> Dialogs::chooseFont(const FontChoice& initial,
+                                                       const QString& title)
+{
+    logDialog("Font", title, initial.face);
+    return std::nullopt;
+}
+
+std::optional<int> Dialogs::chooseColor(int initialColor, const QString& title)
+{
+    logDialog("Color", title, QString::number(initialColor));
+    return std::nullopt;
+}
+
+std::optional<QString> Dialogs::askText(const TextRequest& request)
+{
+    logDialog("AskText", request.title, request.prompt);
+    return std::nullopt;
+}
+
+int Dialogs::askChoice(const ChoiceRequest& request)
+{
+    logDialog("AskChoice", request.title, request.text);
+    return request.cancelAnswer;
+}
+
 QString Dialogs::lineBreaks(const QString& text)
 {
     QString out = text;

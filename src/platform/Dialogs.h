@@ -4,16 +4,78 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace pinwell::platform {
 
 // Every message the program shows goes through here, so that tests can
 // answer them and the desktop tests can run the real program without a
 // person at the keyboard.
+//
+// The dialogs added after the first two answer "cancelled" by default, so a
+// facade that does not offer them (a logging one, a test's own) still works.
 class Dialogs {
 public:
     enum class Icon { None, Information, Exclamation, Question, Stop };
     enum Button { Ok = 1, Cancel = 2, Yes = 4, No = 8, Abort = 16, Retry = 32, Ignore = 64 };
+
+    // One entry of a file dialog's type list: "Text" with "*.TXT".
+    struct FileFilter
+    {
+        QString name;
+        QString patterns; // blank-separated; matched without regard to case
+    };
+    struct FileRequest
+    {
+        QString title;
+        std::vector<FileFilter> filters;
+        QString directory; // where the dialog starts; empty: the current directory
+        QString fileName;  // proposed name
+    };
+
+    // A font as the settings keep it: face, size in points, colour number
+    // (red in the low byte) and style (weight, plus 0x1000 italic, 0x2000
+    // underline, 0x4000 strike-out).
+    struct FontChoice
+    {
+        QString face;
+        int size = 0;
+        int color = 0;
+        int style = 0;
+        friend bool operator==(const FontChoice&, const FontChoice&) = default;
+    };
+
+    // A small window asking for one line of text.
+    struct TextRequest
+    {
+        QString windowName; // the window's name, e.g. "MainPropertiesTab"
+        QString title;
+        QString prompt;
+        QString text;      // the entry's starting text
+        int maxLength = 0; // characters, 0 = no limit
+        QString okText;
+        QString cancelText;
+        bool allowBlank = false;   // else OK on a blank entry puts the focus back
+        int width = 0, height = 0; // dialog units, 0 = the window's own size
+    };
+
+    // A small window with a text, a picture and a row of buttons.
+    struct ChoiceButton
+    {
+        QString text;
+        int answer = 0;
+    };
+    struct ChoiceRequest
+    {
+        QString windowName;
+        QString title;
+        QString text;
+        QString picture; // named like a file, "ctdel.ico"
+        std::vector<ChoiceButton> buttons;
+        int cancelAnswer = 0; // Escape and the close box
+        int width = 0, height = 0;
+    };
 
     virtual ~Dialogs() = default;
 
@@ -24,6 +86,18 @@ public:
     // "|" in the text is a line break. Returns the button pressed.
     virtual int messageBox(const QString& text, const QString& caption, Icon icon, int buttons,
                            int defaultButton) = 0;
+
+    // The system's save and open dialogs. The chosen path, empty when
+    // cancelled. The current directory is left as it was.
+    virtual QString saveFileName(const FileRequest& request);
+    virtual QString openFileName(const FileRequest& request);
+    // The system's font and colour dialogs; nullopt when cancelled.
+    virtual std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title);
+    virtual std::optional<int> chooseColor(int initialColor, const QString& title);
+    // The text typed, nullopt when cancelled.
+    virtual std::optional<QString> askText(const TextRequest& request);
+    // The answer of the button pressed.
+    virtual int askChoice(const ChoiceRequest& request);
 
     static Dialogs& instance();
     // Replaces the process's dialogs (the program installs the windowed
@@ -36,7 +110,8 @@ public:
 
 // Answers without a window: writes every message to standard error and takes
 // the default button. Used when PINWELL_TEST_HOOKS=1 and by tests.
-class LoggingDialogs : public Dialogs {
+class LoggingDialogs : public Dialogs
+{
 public:
     void generalError(const QString& mainText, const QString& secondLine,
                       const QString& title) override;

@@ -2,8 +2,10 @@
 
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
+#include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
 #include "notes/widgets/GetPasswordWindow.h"
+#include "notes/widgets/NoteTextBox.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventSound.h"
@@ -15,10 +17,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabBar>
@@ -50,7 +54,8 @@ NoteWindow::NoteWindow(const QString& mode, const QString& argument, QWidget* pa
     : QWidget(parent, Qt::Window), m_modeText(mode.left(20)), m_mode(mode.trimmed().toInt()),
       m_sticky(ProgramState::instance().DataDirectory),
       m_subjects(ProgramState::instance().DataDirectory),
-      m_slips(ProgramState::instance().DataDirectory)
+      m_slips(ProgramState::instance().DataDirectory),
+      m_addresses(ProgramState::instance().DataDirectory)
 {
     setObjectName(QStringLiteral("Main"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -70,9 +75,15 @@ NoteWindow::~NoteWindow()
         platform::WindowRegistry::instance().remove(m_windowId);
 }
 
+QPlainTextEdit* NoteWindow::textBox() const
+{
+    return m_text;
+}
+
 QString NoteWindow::noteKey() const
 {
-    return NoteKey(m_sticky.rec.ENTRYDATE, m_sticky.rec.ENTRYTIME, m_sticky.rec.ENTRYPER).toString();
+    return NoteKey(m_sticky.rec.ENTRYDATE, m_sticky.rec.ENTRYTIME, m_sticky.rec.ENTRYPER)
+        .toString();
 }
 
 void NoteWindow::buildControls()
@@ -86,26 +97,34 @@ void NoteWindow::buildControls()
     auto* bar = new QHBoxLayout(m_toolbar);
     bar->setContentsMargins(1, 1, 1, 1);
     bar->setSpacing(1);
-    // The buttons' commands belong to the note's command set; until that is
-    // in place they are shown but not enabled.
-    const struct {
+    const struct
+    {
+        const char* name;
         const char* icon;
         int tip;
         bool separatorAfter;
-    } buttons[] = {
-        {"Cut.ico", 0, false},       {"Copy.ico", 0, false},         {"Paste.ico", 0, true},
-        {"RtfBullet.ico", 31, false}, {"datestamp.ico", 32, true},    {"076.ICO", 34, false},
-        {"jhtmlfontc.ico", 30, false}, {"change.ico", 36, true},     {"emptytrash.ico", 6, true},
-        {"sliver.ico", 0, false},
+    } buttons[ToolbarButtonCount] = {
+        {"BUTTON1", "Cut.ico", 0, false},           {"BUTTON1:2", "Copy.ico", 0, false},
+        {"BUTTON1:3", "Paste.ico", 0, true},        {"BUTTON1:7", "RtfBullet.ico", 31, false},
+        {"BUTTON1:9", "datestamp.ico", 32, true},   {"BUTTON1:4", "076.ICO", 34, false},
+        {"BUTTON1:5", "jhtmlfontc.ico", 30, false}, {"BUTTON1:8", "change.ico", 36, true},
+        {"BUTTON1:6", "emptytrash.ico", 6, true},   {"SAVEBUTTON:2", "sliver.ico", 0, false},
     };
-    for (const auto& b : buttons) {
+    for (int i = 0; i < ToolbarButtonCount; ++i) {
+        const auto& b = buttons[i];
         auto* button = new QToolButton(m_toolbar);
+        button->setObjectName(QString::fromLatin1(b.name));
         button->setIcon(platform::picture(QString::fromLatin1(b.icon)));
         button->setAutoRaise(true);
         button->setFixedSize(du.size(16, 13));
+        // The text box keeps the keyboard: a click on a button must not take
+        // the caret and the selection that the command works on.
+        button->setFocusPolicy(Qt::NoFocus);
         if (b.tip)
             button->setToolTip(Translate(b.tip));
-        button->setEnabled(false);
+        const auto which = ToolbarButton(i);
+        connect(button, &QToolButton::clicked, this, [this, which] { toolbarClicked(which); });
+        m_buttons[size_t(i)] = button;
         bar->addWidget(button);
         if (b.separatorAfter) {
             auto* line = new QFrame(m_toolbar);
@@ -114,6 +133,7 @@ void NoteWindow::buildControls()
             bar->addWidget(line);
         }
     }
+    m_buttons[MenuButton]->setText(QStringLiteral("Menu"));
     bar->addStretch(1);
     auto* underline = new QFrame(this);
     underline->setFrameShape(QFrame::HLine);
@@ -129,8 +149,9 @@ void NoteWindow::buildControls()
     m_banner->setAutoFillBackground(true);
     m_banner->setStyleSheet(QStringLiteral("color: white; background: rgb(64,64,64);"));
     m_banner->setFixedHeight(du.y(10));
+    m_banner->installEventFilter(this);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new notes::NoteTextBox(this);
     m_text->setObjectName(QStringLiteral("NOTETEXT"));
     m_text->setFrameShape(QFrame::NoFrame);
     QFont textFont(QStringLiteral("Tahoma"));
@@ -138,6 +159,9 @@ void NoteWindow::buildControls()
     m_text->setFont(textFont);
     m_text->setMaximumBlockCount(0);
     connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::textChanged);
+    m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
+    m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
+    m_text->contextMenu = [this](const QPoint& at) { return rightButton(at); };
 
     m_tabBar = new QTabBar(this);
     m_tabBar->setShape(QTabBar::RoundedSouth);
@@ -175,6 +199,7 @@ bool NoteWindow::open()
     }
     m_subjects.open();
     m_slips.open();
+    m_addresses.open();
     if (!readNote())
         return false;
 
@@ -190,16 +215,7 @@ bool NoteWindow::open()
     }
     placeWindow();
 
-    const QByteArray body = notes::splitSoundHeader(m_sticky.rec.NOTETEXT, &m_openSound);
-    m_sticky.rec.NOTETEXT = body;
-    if (!m_openSound.trimmed().isEmpty())
-        playSound(m_openSound.trimmed());
-    else if (m_mode == 1)
-        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/alarm.wav")));
-    else if (state.PlaySounds)
-        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/opennote.wav")));
-    updateBanner();
-    splitText();
+    openText();
 
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.addOpenNote(noteKey(), m_windowId);
@@ -231,7 +247,8 @@ bool NoteWindow::readNote()
             m_lockedOut = true;
             return false;
         }
-        if (!m_sticky.rec.STOREDID.trimmed().isEmpty() && notes::GetPassword(m_sticky.rec, this) != 1) {
+        if (!m_sticky.rec.STOREDID.trimmed().isEmpty() &&
+            notes::GetPassword(m_sticky.rec, this) != 1) {
             m_lockedOut = true;
             return false;
         }
@@ -257,6 +274,23 @@ bool NoteWindow::readNote()
     m_entryTime = now.time;
     m_autoTitle = settings().readInt(Main, QStringLiteral("AutoTitle")) != 0;
     return true;
+}
+
+// Takes the sound header off the text, plays the opening sound, and splits
+// the text into tabs: on opening and again on Reload.
+void NoteWindow::openText()
+{
+    const ProgramState& state = ProgramState::instance();
+    const QByteArray body = notes::splitSoundHeader(m_sticky.rec.NOTETEXT, &m_openSound);
+    m_sticky.rec.NOTETEXT = body;
+    if (!m_openSound.trimmed().isEmpty())
+        playSound(m_openSound.trimmed());
+    else if (m_mode == 1)
+        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/alarm.wav")));
+    else if (state.PlaySounds)
+        playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/opennote.wav")));
+    updateBanner();
+    splitText();
 }
 
 void NoteWindow::placeWindow()
@@ -372,7 +406,8 @@ void NoteWindow::applyLook()
     if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
         m_sticky.rec.USECOLOR = 1;
     const QColor background = platform::colorFromValue(
-        m_flashOn ? notes::flashColor() : notes::noteColor(m_sticky.rec.USECOLOR, state.CustomColors));
+        m_flashOn ? notes::flashColor()
+                  : notes::noteColor(m_sticky.rec.USECOLOR, state.CustomColors));
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::Base, background);
     pal.setColor(QPalette::Window, background);
@@ -391,8 +426,8 @@ void NoteWindow::applyLook()
         f.setUnderline(style & 0x2000);
         f.setStrikeOut(style & 0x4000);
         m_text->setFont(f);
-        pal.setColor(QPalette::Text,
-                     platform::colorFromValue(settings().readInt(Main, QStringLiteral("FontColor"))));
+        pal.setColor(QPalette::Text, platform::colorFromValue(
+                                         settings().readInt(Main, QStringLiteral("FontColor"))));
     }
     m_text->setPalette(pal);
     setPalette(pal);
@@ -441,15 +476,22 @@ void NoteWindow::textChanged()
 {
     if (m_updatingText)
         return;
-    m_dirty = true;
-    if (!m_saveTimer.isActive())
-        m_saveTimer.start(SaveAfterMs, this);
+    markDirty();
     if (!m_text->hasFocus())
         return;
     if (m_autoTitle)
         autoTitleFromText();
     else if (m_bulletMode == 1)
         bulletOnNewLine();
+}
+
+// Any change the user makes: the periodic save writes the note at most
+// SaveAfterMs later.
+void NoteWindow::markDirty()
+{
+    m_dirty = true;
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(SaveAfterMs, this);
 }
 
 void NoteWindow::autoTitleFromText()
@@ -472,22 +514,18 @@ void NoteWindow::autoTitleFromText()
 void NoteWindow::bulletOnNewLine()
 {
     const QString text = m_text->toPlainText();
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
+    const qsizetype end = notes::rightTrimmed(text).size();
     if (end == 0 || text.at(end - 1) != QLatin1Char('\n'))
         return;
-    m_updatingText = true;
-    const QString emptyBullet = QStringLiteral("\u2022 \n");
+    const QString emptyBullet = notes::BulletText + QLatin1Char('\n');
     if (end > 2 && text.left(end).endsWith(emptyBullet)) {
         // Enter on an empty bullet line ends the list.
-        m_bulletMode = 0;
-        m_text->setPlainText(text.left(end - emptyBullet.size()) + QStringLiteral("\n\n"));
-        m_text->moveCursor(QTextCursor::End);
+        m_bulletMode = notes::BulletOff;
+        const QString ended = text.left(end - emptyBullet.size()) + QStringLiteral("\n\n");
+        replaceText(ended, int(ended.size()));
     } else {
-        m_text->textCursor().insertText(QStringLiteral("\u2022 "));
+        insertAtCaret(notes::BulletText);
     }
-    m_updatingText = false;
 }
 
 void NoteWindow::timerEvent(QTimerEvent* event)
@@ -610,13 +648,36 @@ void NoteWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
+// Keys that reach the window itself: those of a control without keys of its
+// own (the tab bar), or that the text box passed on.
 void NoteWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_W) {
-        close();
+    if (keyBeforeTextBox(event) || keyAfterTextBox(event)) {
+        event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void NoteWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (rightButton(event->globalPos()))
+        event->accept();
+    else
+        QWidget::contextMenuEvent(event);
+}
+
+bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton &&
+            m_banner->rect().contains(click->position().toPoint())) {
+            runCommand(notes::NoteCommand::ClearAlarm, 0, Source::Banner);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NoteWindow::customEvent(QEvent* event)
@@ -691,7 +752,8 @@ void NoteWindow::closeNote()
             if (m_closeAction == 2)
                 playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
             else if (state.PlaySounds)
-                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
+                playSound(
+                    QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
         }
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
@@ -722,6 +784,7 @@ void NoteWindow::closeNote()
     m_sticky.close();
     m_subjects.close();
     m_slips.close();
+    m_addresses.close();
     Q_EMIT closed();
 }
 

@@ -1,25 +1,34 @@
 #pragma once
 
 #include "core/Tables.h"
+#include "notes/NoteMenu.h"
 #include "notes/NoteText.h"
 
 #include <QBasicTimer>
+#include <QLabel>
 #include <QWidget>
-
+#include <array>
+#include <functional>
 #include <vector>
 
-#include <QLabel>
-
+class QContextMenuEvent;
+class QKeyEvent;
+class QMenu;
 class QPlainTextEdit;
 class QTabBar;
 class QToolButton;
+
+namespace pinwell::notes {
+class NoteTextBox;
+}
 
 namespace pinwell {
 
 // One note on the desktop: a coloured pad with an optional toolbar, an alarm
 // banner, up to twelve tabs of text, a title, a colour and a place it keeps.
 // Other windows reach it only by posting events through the window registry.
-class NoteWindow : public QWidget {
+class NoteWindow : public QWidget
+{
     Q_OBJECT
 public:
     // Posted event codes.
@@ -28,6 +37,41 @@ public:
     static constexpr int HideNoteEvent = 0x510;
     static constexpr int ShowNoteEvent = 0x511;
     static constexpr int HideNoteCommandEvent = 0x512;
+
+    // The toolbar from left to right.
+    enum ToolbarButton {
+        ClearButton,
+        CopyButton,
+        AppendButton,
+        BulletButton,
+        DateStampButton,
+        PrintButton,
+        PropertiesButton,
+        TitleButton,
+        DeleteButton,
+        MenuButton,
+        ToolbarButtonCount
+    };
+    // Where a command came from: the title command answers differently from
+    // the toolbar than from the menu, and only menu commands refresh after.
+    enum class Source { Menu, Toolbar, Key, Banner };
+
+    // Commands whose windows belong to other parts of the program. Each one
+    // is shown greyed (menu, toolbar) and its key does nothing until that
+    // part sets its handler. The window stores its current tab before it
+    // calls properties and e-mail, and afterwards shows its tabs again
+    // (properties) or the time-slip icon (time slips).
+    struct HandOvers
+    {
+        std::function<void(NoteWindow&)> properties;
+        std::function<void(NoteWindow&)> timeSlips;
+        std::function<void(NoteWindow&)> newTimeSlip;
+        std::function<void(NoteWindow&)> attach;
+        std::function<void(NoteWindow&)> print;
+        std::function<void(NoteWindow&)> email;
+        std::function<void(NoteWindow&, int entry)> sendTo; // 1-based address-book entry
+    };
+    static HandOvers& handOvers();
 
     // mode: "0" normal, "1" alarm due, "2" just received; argument: the
     // NoteKey, optionally followed by a cascade index.
@@ -45,7 +89,7 @@ public:
     const Sticky& record() const { return m_sticky.rec; }
     const std::vector<notes::NoteTab>& tabs() const { return m_tabs; }
     int currentTab() const { return m_currentTab; }
-    QPlainTextEdit* textBox() const { return m_text; }
+    QPlainTextEdit* textBox() const;
     QTabBar* tabBar() const { return m_tabBar; }
     QWidget* toolbar() const { return m_toolbar; }
     QLabel* banner() const { return m_banner; }
@@ -55,6 +99,21 @@ public:
     int flashesLeft() const { return m_flashCount; }
     bool isDirty() const { return m_dirty; }
     bool isOnTop() const { return m_onTop; }
+    int bulletMode() const { return m_bulletMode; }
+    int closeAction() const { return m_closeAction; }
+    QToolButton* toolbarButton(ToolbarButton button) const { return m_buttons[size_t(button)]; }
+
+    // The note menu as it would open now, and as a pop-up menu whose command
+    // actions carry their entry number as data (the caller owns it).
+    std::vector<notes::MenuEntry> menuEntries() const;
+    QMenu* buildMenu(QWidget* parent) const;
+    // Opens the note menu at a screen position and runs the entry chosen.
+    void showMenu(const QPoint& globalPos);
+    // Runs the numbered menu entry as if it had been chosen; false when there
+    // is no such entry or it is greyed.
+    bool chooseMenuEntry(int number);
+    // Runs a command; false when it ended with an error.
+    bool runCommand(notes::NoteCommand command, int argument = 0, Source source = Source::Key);
 
     // Written by the control window before it posts TileNoteEvent.
     void setTilePosition(int x, int y) { m_tileX = x, m_tileY = y; }
@@ -84,8 +143,34 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Commands (NoteWindowCommands.cpp).
+    bool commandAvailable(notes::NoteCommand command) const;
+    bool keyBeforeTextBox(QKeyEvent* event);
+    bool keyAfterTextBox(QKeyEvent* event);
+    bool rightButton(const QPoint& globalPos);
+    void toolbarClicked(ToolbarButton button);
+    void markDirty();
+    void replaceText(const QString& text, int caret);
+    void insertAtCaret(const QString& insert);
+    void newNote();
+    void newNoteProcess();
+    void deleteNote();
+    void copyNote();
+    void reloadNote();
+    bool saveAsText();
+    bool newTab();
+    void titleFromSelection(Source source);
+    void selectAll();
+    void clearAlarm();
+    void postClose();
+    void runHandOver(notes::NoteCommand command, int argument);
+    std::vector<Sticky3> noteTimeSlips();
+    void openText();
+
     void buildControls();
     bool readNote();
     void placeWindow();
@@ -133,6 +218,7 @@ private:
     StickyTable m_sticky;
     Sticky2Table m_subjects;
     Sticky3Table m_slips;
+    Sticky4Table m_addresses;
 
     QBasicTimer m_saveTimer;
     QBasicTimer m_fadeTimer;
@@ -140,7 +226,8 @@ private:
 
     QWidget* m_toolbar = nullptr;
     QLabel* m_banner = nullptr;
-    QPlainTextEdit* m_text = nullptr;
+    notes::NoteTextBox* m_text = nullptr;
+    std::array<QToolButton*, ToolbarButtonCount> m_buttons{};
     QTabBar* m_tabBar = nullptr;
 };
 

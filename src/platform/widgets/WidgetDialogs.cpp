@@ -1,9 +1,23 @@
 #include "platform/widgets/WidgetDialogs.h"
 
 #include "core/widgets/GeneralErrorWindow.h"
+#include "platform/widgets/ColorValue.h"
+#include "platform/widgets/DialogUnits.h"
+#include "platform/widgets/Pictures.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pinwell::platform {
 
@@ -57,6 +71,182 @@ int WidgetDialogs::messageBox(const QString& text, const QString& caption, Icon 
         if (theirs == pressed)
             return ours;
     return defaultButton;
+}
+
+} // namespace pinwell::platform
+
+namespace pinwell::platform {
+
+namespace {
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+void sizeInDialogUnits(QDialog& dialog, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const DialogUnits du(dialog.font());
+    dialog.resize(dialog.sizeHint().expandedTo(du.size(width, height)));
+}
+} // namespace
+
+QString WidgetDialogs::qtFilter(const std::vector<FileFilter>& filters)
+{
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        QStringList patterns;
+        for (const QString& p : f.patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            patterns << p;
+            if (p.toLower() != p)
+                patterns << p.toLower();
+        }
+        parts << f.name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+QString WidgetDialogs::saveFileName(const FileRequest& request)
+{
+    QString start = request.directory;
+    if (!request.fileName.isEmpty())
+        start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
+    return QFileDialog::getSaveFileName(dialogParent(), request.title, start,
+                                        qtFilter(request.filters));
+}
+
+QString WidgetDialogs::openFileName(const FileRequest& request)
+{
+    QString start = request.directory;
+    if (!request.fileName.isEmpty())
+        start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
+    return QFileDialog::getOpenFileName(dialogParent(), request.title, start,
+                                        qtFilter(request.filters));
+}
+
+std::optional<Dialogs::FontChoice> WidgetDialogs::chooseFont(const FontChoice& initial,
+                                                             const QString& title)
+{
+    QFont font(initial.face.isEmpty() ? QApplication::font().family() : initial.face);
+    if (initial.size > 0)
+        font.setPointSize(initial.size);
+    const int weight = initial.style & 0xFFF;
+    if (weight > 0)
+        font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    font.setItalic(initial.style & 0x1000);
+    font.setUnderline(initial.style & 0x2000);
+    font.setStrikeOut(initial.style & 0x4000);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, dialogParent(), title);
+    if (!ok)
+        return std::nullopt;
+    // Qt's font dialog has no colour: the colour stays as it was.
+    FontChoice out;
+    out.face = chosen.family();
+    out.size = chosen.pointSize();
+    out.color = initial.color;
+    out.style = int(chosen.weight()) | (chosen.italic() ? 0x1000 : 0) |
+                (chosen.underline() ? 0x2000 : 0) | (chosen.strikeOut() ? 0x4000 : 0);
+    return out;
+}
+
+std::optional<int> WidgetDialogs::chooseColor(int initialColor, const QString& title)
+{
+    const QColor chosen =
+        QColorDialog::getColor(colorFromValue(initialColor), dialogParent(), title);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return valueFromColor(chosen);
+}
+
+std::optional<QString> WidgetDialogs::askText(const TextRequest& request)
+{
+    QDialog dialog(dialogParent());
+    dialog.setObjectName(request.windowName);
+    dialog.setWindowTitle(request.title);
+    auto* prompt = new QLabel(request.prompt, &dialog);
+    prompt->setTextFormat(Qt::PlainText);
+    auto* entry = new QLineEdit(request.text, &dialog);
+    entry->setObjectName(QStringLiteral("entry"));
+    if (request.maxLength > 0)
+        entry->setMaxLength(request.maxLength);
+    prompt->setBuddy(entry);
+    auto* ok =
+        new QPushButton(request.okText.isEmpty() ? QStringLiteral("OK") : request.okText, &dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(
+        request.cancelText.isEmpty() ? QStringLiteral("Cancel") : request.cancelText, &dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(prompt);
+    row->addWidget(entry, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        if (!request.allowBlank && entry->text().trimmed().isEmpty()) {
+            entry->setFocus();
+            return;
+        }
+        dialog.accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    sizeInDialogUnits(dialog, request.width, request.height);
+    entry->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return entry->text();
+}
+
+int WidgetDialogs::askChoice(const ChoiceRequest& request)
+{
+    QDialog dialog(dialogParent());
+    dialog.setObjectName(request.windowName);
+    dialog.setWindowTitle(request.title);
+    auto* box = new QFrame(&dialog);
+    box->setFrameShape(QFrame::StyledPanel);
+    auto* image = new QLabel(box);
+    const QIcon icon = picture(request.picture);
+    if (!icon.isNull())
+        image->setPixmap(icon.pixmap(32));
+    auto* text = new QLabel(lineBreaks(request.text), box);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* inBox = new QHBoxLayout(box);
+    inBox->addWidget(image, 0, Qt::AlignTop);
+    inBox->addWidget(text, 1);
+
+    int answer = request.cancelAnswer;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bool first = true;
+    for (const ChoiceButton& b : request.buttons) {
+        auto* button = new QPushButton(b.text, &dialog);
+        button->setObjectName(QStringLiteral("answer%1").arg(b.answer));
+        button->setDefault(first);
+        first = false;
+        const int value = b.answer;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, value] {
+            answer = value;
+            dialog.accept();
+        });
+        buttons->addWidget(button);
+    }
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(box, 1);
+    layout->addLayout(buttons);
+    sizeInDialogUnits(dialog, request.width, request.height);
+    if (dialog.exec() != QDialog::Accepted)
+        return request.cancelAnswer;
+    return answer;
 }
 
 } // namespace pinwell::platform

@@ -11,6 +11,16 @@ public:
                       const QString& title) override;
     int messageBox(const QString& text, const QString& caption, Icon icon, int buttons,
                    int defaultButton) override;
+    QString saveFileName(const FileRequest& request) override;
+    QString openFileName(const FileRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title) override;
+    std::optional<int> chooseColor(int initialColor, const QString& title) override;
+    std::optional<QString> askText(const TextRequest& request) override;
+    int askChoice(const ChoiceRequest& request) override;
+
+    // Qt's form of a file dialog's type list: "Text (*.TXT *.txt)", each
+    // pattern also in lower case, as Linux file names are told apart by case.
+    static QString qtFilter(const std::vector<FileFilter>& filters);
 };
 
 } // namespace pinwell::platform

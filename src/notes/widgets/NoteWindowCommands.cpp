@@ -1,0 +1,622 @@
+// The commands of a note window: its menu, toolbar, keys and the alarm
+// banner. The window itself (opening, tabs, timers, saving, closing) is in
+// NoteWindow.cpp.
+#include "core/ProgramState.h"
+#include "notes/NoteEditing.h"
+#include "notes/NotePlacement.h"
+#include "notes/NoteTextExport.h"
+#include "notes/widgets/NoteTextBox.h"
+#include "notes/widgets/NoteWindow.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/widgets/DesktopServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace pinwell {
+
+using notes::NoteCommand;
+
+namespace {
+constexpr int DeleteNoteAnswer = 1;
+constexpr int DeleteTabAnswer = 2;
+
+platform::SettingsStore& settings()
+{
+    return platform::SettingsStore::user();
+}
+
+QString setting(const char* name)
+{
+    return settings().read(QString(), QString::fromLatin1(name));
+}
+
+QString newNoteArgument()
+{
+    return QStringLiteral("00000000000000") + ProgramState::instance().EntryPer;
+}
+
+// Ctrl plus one key, keypad or not, and nothing else held.
+bool isCtrl(const QKeyEvent* event, int key)
+{
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && event->key() == key;
+}
+
+void fillMenu(QMenu* menu, const std::vector<notes::MenuEntry>& entries)
+{
+    for (const notes::MenuEntry& e : entries) {
+        switch (e.kind) {
+        case notes::MenuEntry::Kind::Separator:
+            menu->addSeparator();
+            break;
+        case notes::MenuEntry::Kind::Submenu: {
+            QMenu* sub = menu->addMenu(e.text);
+            sub->setEnabled(e.enabled);
+            fillMenu(sub, e.children);
+            break;
+        }
+        case notes::MenuEntry::Kind::Command: {
+            QAction* action = menu->addAction(e.text);
+            action->setData(e.number);
+            action->setEnabled(e.enabled);
+            action->setCheckable(e.checkable);
+            action->setChecked(e.checked);
+            break;
+        }
+        }
+    }
+}
+} // namespace
+
+NoteWindow::HandOvers& NoteWindow::handOvers()
+{
+    static HandOvers handlers;
+    return handlers;
+}
+
+bool NoteWindow::commandAvailable(NoteCommand command) const
+{
+    const HandOvers& h = handOvers();
+    switch (command) {
+    case NoteCommand::Properties:
+        return bool(h.properties);
+    case NoteCommand::TimeSlips:
+        return bool(h.timeSlips);
+    case NoteCommand::NewTimeSlip:
+        return bool(h.newTimeSlip);
+    case NoteCommand::Attach:
+        return bool(h.attach);
+    case NoteCommand::Print:
+        return bool(h.print);
+    case NoteCommand::Email:
+        return bool(h.email);
+    case NoteCommand::SendTo:
+        return bool(h.sendTo);
+    default:
+        return true;
+    }
+}
+
+std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
+{
+    notes::NoteMenuInput in;
+    const ProgramState& state = ProgramState::instance();
+    in.newNoteKeyText = state.HotKeyTexts[0];
+    in.filed = m_sticky.rec.FILED != 0;
+    in.networking = setting("EnableNetworking").trimmed() == QLatin1String("1");
+    if (in.networking) {
+        // A table handle of its own: listing must not move the window's.
+        Sticky4Table book(state.DataDirectory);
+        if (book.open() == 0) {
+            book.setToStart(Sticky4::MAIN_KEY);
+            while (book.next() == 0)
+                in.addressBook << notes::rightTrimmed(book.rec.CONNECTIONNAME) +
+                                      QStringLiteral(" - ") +
+                                      notes::rightTrimmed(book.rec.LOCATION);
+            book.close();
+        }
+    }
+    for (int k = 0; k < 7; ++k)
+        in.flags[size_t(k)] = settings().read(QString(), QStringLiteral("Flag%1").arg(k + 1));
+    const QTextCursor cursor = m_text->textCursor();
+    if (cursor.hasSelection())
+        in.selectedText = cursor.selectedText();
+    in.onTop = m_onTop;
+    in.attached = !notes::attachmentText(m_sticky.rec.FILENAME).trimmed().isEmpty();
+    in.email = m_sticky.rec.EMAIL;
+    in.web = m_sticky.rec.WEB;
+    for (NoteCommand c :
+         {NoteCommand::Properties, NoteCommand::TimeSlips, NoteCommand::NewTimeSlip,
+          NoteCommand::Attach, NoteCommand::Print, NoteCommand::Email, NoteCommand::SendTo})
+        if (!commandAvailable(c))
+            in.unavailable.push_back(c);
+    return notes::buildNoteMenu(in);
+}
+
+QMenu* NoteWindow::buildMenu(QWidget* parent) const
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("NoteMenu"));
+    fillMenu(menu, menuEntries());
+    return menu;
+}
+
+void NoteWindow::showMenu(const QPoint& globalPos)
+{
+    std::unique_ptr<QMenu> menu(buildMenu(this));
+    const QAction* chosen = menu->exec(globalPos);
+    if (chosen && chosen->data().isValid())
+        chooseMenuEntry(chosen->data().toInt());
+}
+
+bool NoteWindow::chooseMenuEntry(int number)
+{
+    const std::vector<notes::MenuEntry> menu = menuEntries();
+    const notes::MenuEntry* entry = notes::findMenuEntry(menu, number);
+    if (!entry || !entry->enabled)
+        return false;
+    if (runCommand(entry->command, entry->argument, Source::Menu) && !m_closing)
+        applyLook();
+    return true;
+}
+
+void NoteWindow::toolbarClicked(ToolbarButton button)
+{
+    markDirty();
+    switch (button) {
+    case ClearButton:
+        runCommand(NoteCommand::ClearText, 0, Source::Toolbar);
+        break;
+    case CopyButton:
+        runCommand(NoteCommand::CopyNote, 0, Source::Toolbar);
+        break;
+    case AppendButton:
+        runCommand(NoteCommand::AppendClipboard, 0, Source::Toolbar);
+        break;
+    case BulletButton:
+        runCommand(NoteCommand::Bullet, 0, Source::Toolbar);
+        break;
+    case DateStampButton:
+        runCommand(NoteCommand::DateStamp, 0, Source::Toolbar);
+        break;
+    case PrintButton:
+        runCommand(NoteCommand::Print, 0, Source::Toolbar);
+        break;
+    case PropertiesButton:
+        runCommand(NoteCommand::Properties, 0, Source::Toolbar);
+        break;
+    case TitleButton:
+        runCommand(NoteCommand::TitleFromSelection, 0, Source::Toolbar);
+        break;
+    case DeleteButton:
+        runCommand(NoteCommand::Delete, 0, Source::Toolbar);
+        break;
+    case MenuButton: {
+        m_autoTitle = false;
+        QToolButton* b = m_buttons[MenuButton];
+        showMenu(b->mapToGlobal(QPoint(0, b->height())));
+        break;
+    }
+    case ToolbarButtonCount:
+        break;
+    }
+}
+
+bool NoteWindow::keyBeforeTextBox(QKeyEvent* event)
+{
+    const std::pair<int, NoteCommand> keys[] = {
+        {Qt::Key_D, NoteCommand::Delete},         {Qt::Key_P, NoteCommand::Print},
+        {Qt::Key_R, NoteCommand::Properties},     {Qt::Key_I, NoteCommand::DateStamp},
+        {Qt::Key_W, NoteCommand::Close},          {Qt::Key_B, NoteCommand::Bullet},
+        {Qt::Key_N, NoteCommand::NewNoteProcess},
+    };
+    for (const auto& [key, command] : keys) {
+        if (isCtrl(event, key)) {
+            runCommand(command, 0, Source::Key);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NoteWindow::keyAfterTextBox(QKeyEvent* event)
+{
+    const std::pair<int, NoteCommand> keys[] = {
+        {Qt::Key_A, NoteCommand::SelectAll},
+        {Qt::Key_T, NoteCommand::NewTab},
+        {Qt::Key_E, NoteCommand::NewTimeSlip},
+        {Qt::Key_Up, NoteCommand::NextColour},
+    };
+    for (const auto& [key, command] : keys) {
+        if (isCtrl(event, key)) {
+            stopFade();
+            runCommand(command, 0, Source::Key);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NoteWindow::rightButton(const QPoint& globalPos)
+{
+    stopFade();
+    // With the toolbar shown the right button belongs to the text box.
+    if (!m_hideToolbar)
+        return false;
+    showMenu(globalPos);
+    return true;
+}
+
+// Puts the new text into the box as one edit of only what changed, so that
+// Undo takes the command back and the rest of the text keeps its place.
+void NoteWindow::replaceText(const QString& text, int caret)
+{
+    const QString old = m_text->toPlainText();
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(old.size(), text.size());
+    while (prefix < shorter && old.at(prefix) == text.at(prefix))
+        ++prefix;
+    if (prefix > 0 && old.at(prefix - 1).isHighSurrogate())
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           old.at(old.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
+        ++suffix;
+    if (suffix > 0 && old.at(old.size() - suffix).isLowSurrogate())
+        --suffix;
+
+    QTextCursor cursor(m_text->document());
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(old.size() - suffix), QTextCursor::KeepAnchor);
+    m_updatingText = true;
+    cursor.insertText(text.mid(prefix, text.size() - suffix - prefix));
+    m_updatingText = false;
+    cursor.setPosition(std::clamp(caret, 0, int(text.size())));
+    m_text->setTextCursor(cursor);
+    markDirty();
+}
+
+void NoteWindow::insertAtCaret(const QString& insert)
+{
+    m_autoTitle = false;
+    const QTextCursor cursor = m_text->textCursor();
+    const notes::CaretEdit edit =
+        notes::insertAtCaret(m_text->toPlainText(), cursor.selectionStart(), insert, m_bulletMode);
+    replaceText(edit.text, edit.caret);
+    m_bulletMode = edit.bulletMode;
+    m_text->setFocus();
+}
+
+bool NoteWindow::runCommand(NoteCommand command, int argument, Source source)
+{
+    switch (command) {
+    case NoteCommand::None:
+        return true;
+    case NoteCommand::NewNote:
+        newNote();
+        return true;
+    case NoteCommand::NewNoteProcess:
+        newNoteProcess();
+        return true;
+    case NoteCommand::Delete:
+        deleteNote();
+        return true;
+    case NoteCommand::Filed:
+        m_sticky.rec.FILED = m_sticky.rec.FILED == 1 ? 0 : 1;
+        markDirty();
+        return true;
+    case NoteCommand::CopyNote:
+        copyNote();
+        return true;
+    case NoteCommand::AppendClipboard: {
+        const QString text =
+            notes::appendClipboard(m_text->toPlainText(), QGuiApplication::clipboard()->text());
+        replaceText(text, int(text.size()));
+        return true;
+    }
+    case NoteCommand::ClearText:
+        replaceText(QString(), 0);
+        return true;
+    case NoteCommand::Reload:
+        reloadNote();
+        return true;
+    case NoteCommand::SaveAsText:
+        return saveAsText();
+    case NoteCommand::Colour:
+        if (argument >= 1 && argument <= 7) {
+            m_sticky.rec.USECOLOR = quint8(argument);
+            markDirty();
+        }
+        return true;
+    case NoteCommand::NextColour:
+        m_sticky.rec.USECOLOR = m_sticky.rec.USECOLOR >= 7 ? 1 : quint8(m_sticky.rec.USECOLOR + 1);
+        markDirty();
+        applyLook();
+        return true;
+    case NoteCommand::NewTab:
+        return newTab();
+    case NoteCommand::TitleFromSelection:
+        titleFromSelection(source);
+        return true;
+    case NoteCommand::Bullet:
+        m_bulletMode = notes::BulletRequested;
+        insertAtCaret(notes::BulletText);
+        return true;
+    case NoteCommand::DateStamp: {
+        const StdDateTime now = platform::Clock::stamp();
+        insertAtCaret(notes::dateStamp(now.date, now.time));
+        return true;
+    }
+    case NoteCommand::OnTop:
+        setOnTop(!m_onTop);
+        return true;
+    case NoteCommand::Close:
+        postClose();
+        return true;
+    case NoteCommand::WriteEmail: {
+        const QString email = notes::rightTrimmed(m_sticky.rec.EMAIL).trimmed();
+        if (!email.isEmpty())
+            platform::DesktopServices::instance().openUrl(QUrl(QStringLiteral("mailto:") + email));
+        return true;
+    }
+    case NoteCommand::OpenWeb: {
+        const QString web = notes::rightTrimmed(m_sticky.rec.WEB).trimmed();
+        if (!web.isEmpty())
+            platform::DesktopServices::instance().openUrl(QUrl::fromUserInput(web));
+        return true;
+    }
+    case NoteCommand::SelectAll:
+        selectAll();
+        return true;
+    case NoteCommand::ClearAlarm:
+        clearAlarm();
+        return true;
+    case NoteCommand::Properties:
+    case NoteCommand::TimeSlips:
+    case NoteCommand::NewTimeSlip:
+    case NoteCommand::Attach:
+    case NoteCommand::Print:
+    case NoteCommand::Email:
+    case NoteCommand::SendTo:
+        runHandOver(command, argument);
+        return true;
+    }
+    return true;
+}
+
+void NoteWindow::runHandOver(NoteCommand command, int argument)
+{
+    if (!commandAvailable(command))
+        return;
+    const HandOvers& h = handOvers();
+    switch (command) {
+    case NoteCommand::Properties:
+        storeCurrentTab();
+        h.properties(*this);
+        showTabControls();
+        loadCurrentTab();
+        applyLook();
+        break;
+    case NoteCommand::TimeSlips:
+        h.timeSlips(*this);
+        checkTimeSlipIcon();
+        break;
+    case NoteCommand::NewTimeSlip:
+        h.newTimeSlip(*this);
+        checkTimeSlipIcon();
+        break;
+    case NoteCommand::Attach:
+        h.attach(*this);
+        break;
+    case NoteCommand::Print:
+        h.print(*this);
+        break;
+    case NoteCommand::Email:
+        storeCurrentTab();
+        h.email(*this);
+        break;
+    case NoteCommand::SendTo:
+        h.sendTo(*this, argument);
+        break;
+    default:
+        break;
+    }
+    markDirty();
+}
+
+void NoteWindow::newNote()
+{
+    // A process that shows a single note ends when that note closes, and a
+    // second window in it would go down unsaved: there the new note gets a
+    // process of its own. With the control window running it stays here.
+    if (ProgramState::instance().ControlThread == 0) {
+        newNoteProcess();
+        return;
+    }
+    auto* note = new NoteWindow(QStringLiteral("0"), newNoteArgument());
+    if (!note->open()) {
+        delete note;
+        return;
+    }
+    note->show();
+}
+
+void NoteWindow::newNoteProcess()
+{
+    platform::DesktopServices::instance().startProgram(QCoreApplication::applicationFilePath(),
+                                                       {newNoteArgument()});
+}
+
+void NoteWindow::deleteNote()
+{
+    int answer = DeleteNoteAnswer;
+    if (setting("ConfirmDelete").trimmed() == QLatin1String("1")) {
+        platform::Dialogs::ChoiceRequest ask;
+        ask.windowName = QStringLiteral("DeleteNote");
+        ask.title = Translate(12);
+        ask.text = Translate(11);
+        ask.picture = QStringLiteral("ctdel.ico");
+        ask.buttons = {{Translate(4), DeleteNoteAnswer}, {Translate(5), 0}};
+        if (m_currentTab >= 2)
+            ask.buttons.push_back({Translate(294), DeleteTabAnswer});
+        ask.cancelAnswer = 0;
+        ask.width = 209;
+        ask.height = 86;
+        answer = platform::Dialogs::instance().askChoice(ask);
+    }
+    if (answer == DeleteNoteAnswer) {
+        m_closeAction = 2;
+        postClose();
+    } else if (answer == DeleteTabAnswer && m_currentTab >= 2 &&
+               m_currentTab <= int(m_tabs.size())) {
+        m_tabs.erase(m_tabs.begin() + (m_currentTab - 1));
+        m_currentTab = 0;
+        showTabControls();
+        loadCurrentTab();
+        markDirty();
+    }
+}
+
+void NoteWindow::copyNote()
+{
+    QGuiApplication::clipboard()->setText(notes::rightTrimmed(m_text->toPlainText()));
+}
+
+void NoteWindow::reloadNote()
+{
+    const Sticky current = m_sticky.rec;
+    m_sticky.clear();
+    m_sticky.rec.ENTRYPER = current.ENTRYPER;
+    m_sticky.rec.ENTRYDATE = current.ENTRYDATE;
+    m_sticky.rec.ENTRYTIME = current.ENTRYTIME;
+    if (m_sticky.get(Sticky::ENTRY_KEY) != 0) {
+        // Gone from the file (deleted elsewhere): keep what the window holds,
+        // so that closing it writes the note back rather than losing it.
+        m_sticky.rec = current;
+        return;
+    }
+    m_currentTab = 1;
+    openText();
+    m_dirty = false;
+}
+
+bool NoteWindow::saveAsText()
+{
+    platform::Dialogs::FileRequest ask;
+    ask.title = QStringLiteral("File to Save");
+    ask.filters = {{QStringLiteral("Text"), QStringLiteral("*.TXT")}};
+    const QString chosen = platform::Dialogs::instance().saveFileName(ask);
+    if (chosen.isEmpty())
+        return true;
+    const QString path = notes::withTextExtension(chosen);
+    storeCurrentTab();
+    QString error;
+    if (notes::writeTextLines(path, notes::saveAsTextLines(m_tabs, noteTimeSlips()), &error) != 0) {
+        platform::Dialogs::instance().generalError(Translate(13),
+                                                   Translate(14) + QLatin1Char(' ') + error,
+                                                   QStringLiteral("Error Occurred"));
+        return false;
+    }
+    return true;
+}
+
+std::vector<Sticky3> NoteWindow::noteTimeSlips()
+{
+    std::vector<Sticky3> slips;
+    m_slips.clear();
+    m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
+    m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
+    m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
+    m_slips.set(Sticky3::SUBJECTKEY);
+    while (m_slips.next() == 0 &&
+           m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
+           m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
+           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME)
+        slips.push_back(m_slips.rec);
+    return slips;
+}
+
+bool NoteWindow::newTab()
+{
+    if (m_tabs.size() >= size_t(notes::MaxTabs)) {
+        platform::Dialogs::instance().generalError(Translate(289), Translate(290), Translate(291));
+        return false;
+    }
+    storeCurrentTab();
+    platform::Dialogs::TextRequest ask;
+    ask.windowName = QStringLiteral("MainPropertiesTab");
+    ask.title = Translate(282);
+    ask.prompt = Translate(288) + QLatin1Char(':');
+    ask.maxLength = notes::TabNameLength;
+    ask.okText = Translate(4);
+    ask.cancelText = Translate(5);
+    ask.width = 215;
+    ask.height = 65;
+    const std::optional<QString> name = platform::Dialogs::instance().askText(ask);
+    if (!name || name->trimmed().isEmpty())
+        return true;
+    ProgramState::instance().NotesChanged = 1;
+    notes::NoteTab tab;
+    tab.number = int(m_tabs.size()) + 1;
+    tab.name = notes::rightTrimmed(name->left(notes::TabNameLength));
+    m_tabs.push_back(tab);
+    showTabControls();
+    m_currentTab = int(m_tabs.size());
+    loadCurrentTab();
+    markDirty();
+    return true;
+}
+
+void NoteWindow::titleFromSelection(Source source)
+{
+    const QTextCursor cursor = m_text->textCursor();
+    if (!cursor.hasSelection()) {
+        if (source == Source::Toolbar)
+            platform::Dialogs::instance().messageBox(Translate(37), Translate(38),
+                                                     platform::Dialogs::Icon::Information,
+                                                     platform::Dialogs::Ok, platform::Dialogs::Ok);
+        return;
+    }
+    m_sticky.rec.TITLEBAR = notes::titleFromSelection(cursor.selectedText());
+    markDirty();
+    applyLook();
+}
+
+void NoteWindow::selectAll()
+{
+    QTextCursor cursor(m_text->document());
+    cursor.setPosition(0);
+    cursor.setPosition(notes::selectAllLength(m_text->toPlainText()), QTextCursor::KeepAnchor);
+    m_text->setTextCursor(cursor);
+}
+
+void NoteWindow::clearAlarm()
+{
+    markDirty();
+    m_sticky.rec.WARNDATE = 0;
+    m_sticky.rec.WARNTIME = 0;
+    save();
+    platform::Dialogs::instance().messageBox(Translate(39), Translate(40),
+                                             platform::Dialogs::Icon::Information,
+                                             platform::Dialogs::Ok, platform::Dialogs::Ok);
+    m_modeText.clear();
+    m_mode = 0;
+    updateBanner();
+    applyLook();
+}
+
+// The close-down a command asks for. The window is deleted only once control
+// is back in the event loop, so closing from inside a command is safe.
+void NoteWindow::postClose()
+{
+    close();
+}
+
+} // namespace pinwell
