@@ -1,39 +1,65 @@
 #include "control/widgets/EntryWindow.h"
 
+#include "control/ControlHooks.h"
+#include "control/HotKeyRegistration.h"
+#include "control/HotKeySetting.h"
+#include "control/NotesMenuModel.h"
+#include "control/widgets/TrayMenu.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
+#include "core/StartupSettings.h"
 #include "core/widgets/FirstRunWindow.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/widgets/ClipboardWatch.h"
+#include "platform/widgets/TrayIcon.h"
+#include "platform/x11/widgets/X11HotKeys.h"
+#include "platform/x11/widgets/X11WindowList.h"
 #include "sync/ExitStep.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimerEvent>
-
 #include <cstdio>
 
 namespace pinwell {
 
 namespace {
 constexpr int TickMs = 50;
+// The menu opens this far above the bottom edge when "PopupSkip" is set.
+constexpr int PopupSkipLift = 23;
+constexpr int FontFaceLength = 32;
 
 bool testHooks()
 {
     return qgetenv("PINWELL_TEST_HOOKS") == "1";
 }
+
+// Under the test hooks the desktop tests follow the program by these lines.
+void say(const QString& text)
+{
+    if (!testHooks())
+        return;
+    std::fprintf(stderr, "jotbox: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
 } // namespace
 
 EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent)
-    : QWidget(parent), m_settings(settings),
-      m_start(*this, settings, ProgramState::instance(), std::move(env))
+    : QWidget(parent), m_settings(settings), m_arguments(env.arguments),
+      m_start(*this, settings, ProgramState::instance(), std::move(env)),
+      m_commands(*this, settings, ProgramState::instance()),
+      m_tray(std::make_unique<platform::TrayIcon>())
 {
     setObjectName(QStringLiteral("EntryWindow"));
     setWindowTitle(QStringLiteral("Pinwell"));
@@ -44,8 +70,20 @@ EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env
 
 EntryWindow::~EntryWindow()
 {
+    if (m_menu)
+        delete m_menu;
     if (m_windowId)
         platform::WindowRegistry::instance().remove(m_windowId);
+}
+
+void EntryWindow::setHotKeys(std::unique_ptr<platform::GlobalHotKeys> keys)
+{
+    m_hotKeys = std::move(keys);
+}
+
+void EntryWindow::setWindowList(std::unique_ptr<platform::WindowList> windows)
+{
+    m_windowList = std::move(windows);
 }
 
 bool EntryWindow::start()
@@ -70,9 +108,41 @@ void EntryWindow::setUp()
             store::storeErrorText(stickyRc != 0 ? stickyRc : subjectsRc),
             QStringLiteral("Error Occurred"));
     m_opened = true;
+    m_commands.setNotesTable(m_sticky.get());
 
+    addTrayIcon();
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.ControlThread = m_windowId;
+
+    // The tray's mouse actions and a new tray host become events of this window.
+    connect(m_tray.get(), &platform::TrayIcon::mouseAction, this, [](int action) {
+        const int code = action == platform::TrayIcon::LeftUp        ? TrayLeftClick
+                         : action == platform::TrayIcon::LeftDouble  ? TrayDoubleClick
+                         : action == platform::TrayIcon::RightUp     ? TrayRightClick
+                         : action == platform::TrayIcon::RightDouble ? TrayRightDoubleClick
+                                                                     : 0;
+        if (code)
+            platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread, code);
+    });
+    connect(m_tray.get(), &platform::TrayIcon::trayHostStarted, this, [] {
+        platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread,
+                                                  TrayIconLost);
+    });
+
+    // The clipboard log hears of every change; then the hot keys.
+    m_clipboard = std::make_unique<platform::ClipboardWatch>([] {
+        if (const auto& record = control::ControlHooks::instance().clipboardRecorder)
+            record();
+    });
+    if (!m_hotKeys)
+        m_hotKeys = platform::createGlobalHotKeys();
+    m_hotKeys->setHandler([this](int number) {
+        if (const int code = control::hotKeyEvent(number))
+            platform::WindowRegistry::instance().post(m_windowId, code);
+    });
+    control::registerHotKeys(m_settings, *m_hotKeys, state, platform::Dialogs::instance());
+    if (!m_windowList)
+        m_windowList = platform::createWindowList();
 
     // A first subject, so that a new user's notes have somewhere to be filed.
     qint64 subjects = 0;
@@ -94,16 +164,32 @@ void EntryWindow::setUp()
                 [this](QSessionManager&) { logOffRoute(); });
     }
 
-    m_timer.start(TickMs, this);
-    if (testHooks()) {
-        std::fprintf(stderr, "jotbox: running\n");
-        std::fflush(stderr);
+    {
+        control::ControlCommands::BusyScope busy(m_commands);
+        m_commands.startupNotesOrWait();
     }
+    if (state.EnableNetworking == 1 && state.NetworkPort != 0)
+        if (const auto& listen = control::ControlHooks::instance().startListener)
+            listen();
+
+    m_timer.start(TickMs, this);
+    say(QStringLiteral("running"));
+    postDeferredEvents();
+}
+
+void EntryWindow::addTrayIcon()
+{
+    m_tray->setUseLoadIcon(
+        m_arguments.contains(QStringLiteral("/USELOADICON"), Qt::CaseInsensitive));
+    if (m_tray->AddTrayIcon(TrayIdentifier, true, QStringLiteral("jotbox_ico"), Translate(197)))
+        say(QStringLiteral("tray icon added"));
+    else
+        say(QStringLiteral("no tray icon: ") + m_tray->lastError());
 }
 
 void EntryWindow::exitApplication()
 {
-    m_mode = CloseNotes;
+    m_commands.exitApplication();
 }
 
 void EntryWindow::timerEvent(QTimerEvent* event)
@@ -116,36 +202,8 @@ void EntryWindow::timerEvent(QTimerEvent* event)
 
 void EntryWindow::tick()
 {
-    switch (m_mode) {
-    case CloseNotes:
-        CloseAllNotes();
-        m_mode = CloseControl;
-        break;
-    case CloseControl:
-        m_mode = Idle;
-        platform::WindowRegistry::instance().post(m_windowId, platform::Event::CloseDown);
-        break;
-    default:
-        break;
-    }
-}
-
-void EntryWindow::CloseAllNotes()
-{
-    ProgramState& state = ProgramState::instance();
-    state.ShuttingDown = 1;
-    auto& registry = platform::WindowRegistry::instance();
-    for (auto it = state.OpenNotes.rbegin(); it != state.OpenNotes.rend(); ++it)
-        registry.post(it->windowId, platform::Event::CloseDown);
-    state.OpenNotes.clear();
-    state.ShuttingDown = 0;
-}
-
-void EntryWindow::StopListener()
-{
-    ProgramState& state = ProgramState::instance();
-    if (state.ListenerThread != 0)
-        platform::WindowRegistry::instance().post(state.ListenerThread, platform::Event::Close);
+    m_commands.tick();
+    postDeferredEvents();
 }
 
 void EntryWindow::customEvent(QEvent* event)
@@ -154,17 +212,78 @@ void EntryWindow::customEvent(QEvent* event)
         QWidget::customEvent(event);
         return;
     }
-    switch (static_cast<platform::NumberedEvent*>(event)->code()) {
+    const int code = static_cast<platform::NumberedEvent*>(event)->code();
+    // One event at a time: what comes while a routine still runs (a modal
+    // window of it) waits until that routine is over.
+    if (m_commands.isBusy()) {
+        m_deferred.push_back(code);
+        return;
+    }
+    {
+        control::ControlCommands::BusyScope busy(m_commands);
+        handleEvent(code);
+    }
+    postDeferredEvents();
+}
+
+void EntryWindow::postDeferredEvents()
+{
+    if (m_commands.isBusy() || m_deferred.empty() || m_finished)
+        return;
+    const std::vector<int> codes = std::exchange(m_deferred, {});
+    for (int code : codes)
+        platform::WindowRegistry::instance().post(m_windowId, code);
+}
+
+void EntryWindow::handleEvent(int code)
+{
+    control::ControlHooks& hooks = control::ControlHooks::instance();
+    switch (code) {
+    case NewNoteEvent:
+        m_commands.StartupDownload();
+        m_commands.NewNote();
+        break;
+    case OpenNotesEvent:
+        m_commands.OpenNotesCommand(false);
+        break;
+    case ManageNotesEvent:
+        if (hooks.manageNotes)
+            hooks.manageNotes();
+        break;
+    case FindNotesEvent:
+        if (hooks.findNotes && hooks.findNotes() == 1)
+            m_commands.OpenNotesCommand(true);
+        break;
+    case ShowNotesEvent:
+        m_commands.ShowAllNotes();
+        break;
+    case HideNotesEvent:
+        m_commands.HideAllNotes();
+        break;
+    case ClipboardLogEvent:
+        if (hooks.clipboardLog)
+            hooks.clipboardLog(true);
+        break;
+    case TrayRightClick:
+        m_commands.RightClickAction();
+        break;
+    case TrayDoubleClick:
+        m_commands.DoubleClickAction();
+        break;
+    case TrayIconLost:
+        m_tray->readd();
+        say(QStringLiteral("tray icon added again"));
+        break;
     case platform::Event::CloseDown:
-        StopListener();
+        m_commands.StopListener();
         closingSteps();
         break;
     case platform::Event::Close:
-        StopListener();
-        CloseAllNotes();
+        m_commands.StopListener();
+        m_commands.CloseAllNotes();
         closingSteps();
         break;
-    default:
+    default: // the left click and the right double click do nothing
         break;
     }
 }
@@ -172,15 +291,17 @@ void EntryWindow::customEvent(QEvent* event)
 void EntryWindow::closeEvent(QCloseEvent* event)
 {
     // A close from the window system: the same as the system's close event.
-    StopListener();
-    CloseAllNotes();
+    m_commands.StopListener();
+    m_commands.CloseAllNotes();
     closingSteps();
     event->accept();
 }
 
 void EntryWindow::logOffRoute()
 {
-    StopListener();
+    ProgramState& state = ProgramState::instance();
+    if (state.ListenerThread != 0)
+        platform::WindowRegistry::instance().post(state.ListenerThread, platform::Event::CloseDown);
     QCoreApplication::processEvents();
     QThread::msleep(200);
     ApplicationExitStep(1, 0);
@@ -192,11 +313,18 @@ void EntryWindow::closingSteps()
         return;
     m_finished = true;
     m_timer.stop();
+    if (m_menu)
+        m_menu->close();
     ProgramState& state = ProgramState::instance();
     auto& registry = platform::WindowRegistry::instance();
     for (int id : {state.ListenerThread, state.ManageNotesThread, state.ClipboardViewerThread})
         if (id != 0)
             registry.post(id, platform::Event::Close);
+    if (m_hotKeys) {
+        m_hotKeys->removeAll();
+        m_hotKeys->setHandler({});
+    }
+    m_clipboard.reset();
     if (m_opened) {
         if (m_sticky)
             m_sticky->close();
@@ -204,9 +332,173 @@ void EntryWindow::closingSteps()
             m_sticky2->close();
         ApplicationExitStep(1, 0);
     }
+    m_commands.setNotesTable(nullptr);
+    m_tray->RemoveTrayIcon();
     m_termination.reset();
     Q_EMIT finished();
 }
+
+// ---- the control routines' window side ----
+
+void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
+{
+    auto* note = new NoteWindow(mode, argument);
+    if (!note->open()) {
+        delete note;
+        return;
+    }
+    note->show();
+    say(QStringLiteral("note shown ") + note->noteKey());
+}
+
+void EntryWindow::setTilePosition(int windowId, int x, int y)
+{
+    if (auto* note = qobject_cast<NoteWindow*>(platform::WindowRegistry::instance().find(windowId)))
+        note->setTilePosition(x, y);
+}
+
+void EntryWindow::setTrayPicture(const QString& fileLikeName)
+{
+    m_tray->SetTrayPicture(fileLikeName);
+}
+
+QSize EntryWindow::screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+std::vector<platform::DesktopWindow> EntryWindow::topLevelWindows()
+{
+    return m_windowList ? m_windowList->topLevelWindows() : std::vector<platform::DesktopWindow>{};
+}
+
+void EntryWindow::closeControlWindow()
+{
+    platform::WindowRegistry::instance().post(m_windowId, platform::Event::CloseDown);
+}
+
+void EntryWindow::showTrayMenu()
+{
+    if (m_menu)
+        m_menu->close();
+    ProgramState& state = ProgramState::instance();
+    const auto notes = m_sticky
+                           ? control::NotesMenuModel::build(*m_sticky, state.EntryPer,
+                                                            state.SortNotes != 1, Translate(10))
+                           : control::NotesMenuModel();
+    auto* menu = new TrayMenu(notes, state.HotKeyTexts);
+    m_menu = menu;
+    const int noteCount = menu->noteCount();
+    // The choice runs once the menu is gone, outside the menu's own handling.
+    connect(menu, &TrayMenu::chosen, this, [this, menu, noteCount](int choice) {
+        const QString key = menu->noteKeyFor(choice);
+        QMetaObject::invokeMethod(
+            this, [this, choice, noteCount, key] { runMenuChoice(choice, noteCount, key); },
+            Qt::QueuedConnection);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        m_commands.trayMenuClosed();
+        menu->deleteLater();
+    });
+
+    QPoint at = QCursor::pos();
+    if (state.PopupSkip != 0) {
+        // The menu's bottom right corner at the desktop's right edge, a little
+        // above its bottom edge (clear of a task bar there).
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect r = screen->geometry();
+            const QSize size = menu->sizeHint();
+            at = QPoint(r.right() - size.width() + 1,
+                        r.bottom() - PopupSkipLift - size.height() + 1);
+        }
+    }
+    menu->popup(at);
+    say(QStringLiteral("tray menu shown"));
+}
+
+void EntryWindow::runMenuChoice(int choice, int noteCount, const QString& noteKey)
+{
+    if (m_finished)
+        return;
+    if (m_commands.isBusy()) {
+        QMetaObject::invokeMethod(
+            this, [this, choice, noteCount, noteKey] { runMenuChoice(choice, noteCount, noteKey); },
+            Qt::QueuedConnection);
+        return;
+    }
+    control::ControlCommands::BusyScope busy(m_commands);
+    control::ControlHooks& hooks = control::ControlHooks::instance();
+    const int n = noteCount;
+    if (choice == TrayMenu::NewNote)
+        m_commands.NewNote();
+    else if (choice == TrayMenu::OpenNotes)
+        m_commands.OpenNotesCommand(false);
+    else if (choice == TrayMenu::FindNotes) {
+        if (hooks.findNotes && hooks.findNotes() == 1)
+            m_commands.OpenNotesCommand(true);
+    } else if (choice == TrayMenu::CloseNotes)
+        m_commands.CloseAllNotes();
+    else if (choice == TrayMenu::TileNotes)
+        m_commands.TileNotes();
+    else if (choice == TrayMenu::ShowNotes)
+        m_commands.ShowAllNotes();
+    else if (choice == TrayMenu::HideNotes)
+        m_commands.HideAllNotes();
+    else if (choice >= TrayMenu::FirstNote && choice < TrayMenu::FirstNote + n) {
+        if (!noteKey.isEmpty())
+            m_commands.OpenNote(noteKey);
+    } else if (choice == n + 8) {
+        if (hooks.manageNotes)
+            hooks.manageNotes();
+    } else if (choice == n + 9) {
+        if (hooks.clipboardLog)
+            hooks.clipboardLog(false);
+    } else if (choice == n + 10)
+        runOptions();
+    else if (choice == n + 11)
+        chooseDefaultFont();
+    else if (choice == n + 12) {
+        if (hooks.about)
+            hooks.about();
+    } else if (choice == n + 13)
+        exitApplication();
+}
+
+void EntryWindow::runOptions()
+{
+    control::ControlHooks& hooks = control::ControlHooks::instance();
+    if (!hooks.options)
+        return;
+    hooks.options();
+    ProgramState& state = ProgramState::instance();
+    m_commands.StopListener();
+    readStartupGroup(m_settings, state);
+    if (!state.RestoreFileName.trimmed().isEmpty() && hooks.restoreRollBackCopy)
+        hooks.restoreRollBackCopy();
+    if (state.EnableNetworking == 1 && state.NetworkPort != 0 && hooks.startListener)
+        hooks.startListener();
+}
+
+void EntryWindow::chooseDefaultFont()
+{
+    const QString main;
+    platform::Dialogs::FontChoice current;
+    current.face = m_settings.read(main, QStringLiteral("FontFace")).left(FontFaceLength).trimmed();
+    current.size = m_settings.readInt(main, QStringLiteral("FontSize"));
+    current.color = m_settings.readInt(main, QStringLiteral("FontColor"));
+    current.style = m_settings.readInt(main, QStringLiteral("FontStyle"));
+    const auto chosen =
+        platform::Dialogs::instance().chooseFont(current, QStringLiteral("Choose Display Font"));
+    if (!chosen)
+        return;
+    m_settings.writeValues(main, {{QStringLiteral("FontFace"), chosen->face.left(FontFaceLength)},
+                                  {QStringLiteral("FontSize"), QString::number(chosen->size)},
+                                  {QStringLiteral("FontColor"), QString::number(chosen->color)},
+                                  {QStringLiteral("FontStyle"), QString::number(chosen->style)}});
+}
+
+// ---- the start sequence's windows ----
 
 void EntryWindow::generalError(const QString& mainText, const QString& secondLine,
                                const QString& title)
@@ -247,10 +539,7 @@ void EntryWindow::runNoteWindow(const QString& argument)
     connect(&termination, &platform::TerminationWatcher::terminationRequested, note,
             &QWidget::close);
     note->show();
-    if (testHooks()) {
-        std::fprintf(stderr, "jotbox: note shown %s\n", qUtf8Printable(note->noteKey()));
-        std::fflush(stderr);
-    }
+    say(QStringLiteral("note shown ") + note->noteKey());
     loop.exec();
 }
 

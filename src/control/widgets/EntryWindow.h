@@ -1,44 +1,73 @@
 #pragma once
 
+#include "control/ControlCommands.h"
+#include "control/widgets/TrayMenu.h"
 #include "core/StartSequence.h"
 #include "core/Tables.h"
 
 #include <QBasicTimer>
+#include <QPointer>
 #include <QWidget>
-
 #include <memory>
+#include <vector>
 
 namespace pinwell {
 namespace platform {
+class ClipboardWatch;
+class GlobalHotKeys;
 class SettingsStore;
 class TerminationWatcher;
+class TrayIcon;
+class WindowList;
 } // namespace platform
 
 // The hidden control window: runs the start sequence, then lives for the
-// whole run with a 50 ms timer, and ends the program in good order by one of
+// whole run with its 50 ms timer, the tray icon and its menu, the global hot
+// keys and the clipboard watch, and ends the program in good order by one of
 // three routes (the tray's Exit, a close from the system, the session ending).
-class EntryWindow : public QWidget, private StartUi {
+// Its routines are ControlCommands; this class is their window and desktop.
+class EntryWindow : public QWidget, private StartUi, private control::ControlHost
+{
     Q_OBJECT
 public:
-    enum Mode : quint8 {
-        Idle = 0,
-        CloseNotes = 1,   // close every note at the next tick
-        CloseControl = 2, // close this window at the next tick
-        WaitForSync = 100,
-        Restack = 101,
-        ShowTrayMenu = 102,
-    };
+    using Mode = control::Mode;
+    using enum control::Mode;
 
-    EntryWindow(platform::SettingsStore& settings, StartEnvironment env,
-                QWidget* parent = nullptr);
+    // Events other windows, the tray and the hot keys post to this window.
+    enum EventCode {
+        NewNoteEvent = 0x400,
+        OpenNotesEvent = 0x406,
+        ManageNotesEvent = 0x40C,
+        FindNotesEvent = 0x412,
+        ShowNotesEvent = 0x418,
+        HideNotesEvent = 0x424,
+        ClipboardLogEvent = 0x430,
+        TrayLeftClick = 0x941,
+        TrayRightClick = 0x942,
+        TrayDoubleClick = 0x943,
+        TrayRightDoubleClick = 0x944,
+        TrayIconLost = 0x945,
+    };
+    static constexpr quint32 TrayIdentifier = 142;
+
+    EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent = nullptr);
     ~EntryWindow() override;
 
-    // Runs the start sequence; false when the program is to end now.
+    // The desktop's hot keys and window list; tests put their own in before
+    // start(). By default those of the session (X11, or none).
+    void setHotKeys(std::unique_ptr<platform::GlobalHotKeys> keys);
+    void setWindowList(std::unique_ptr<platform::WindowList> windows);
+
+    // Runs the start sequence and the set-up; false when the program is to end now.
     bool start();
 
-    quint8 mode() const { return m_mode; }
+    quint8 mode() const { return m_commands.mode(); }
     int windowId() const { return m_windowId; }
     bool isFinished() const { return m_finished; }
+    control::ControlCommands& commands() { return m_commands; }
+    platform::TrayIcon& tray() { return *m_tray; }
+    // The tray menu while it is shown.
+    TrayMenu* trayMenu() const { return m_menu; }
 
     // The tray's Exit: close the notes at the next tick, this window at the one after.
     void exitApplication();
@@ -48,8 +77,13 @@ public:
     // One tick of the 50 ms timer (public so tests can step it).
     void tick();
 
-    void CloseAllNotes();
-    void StopListener();
+    void CloseAllNotes() { m_commands.CloseAllNotes(); }
+    void StopListener() { m_commands.StopListener(); }
+
+    // Carries out a choice of the tray menu (see TrayMenu for the numbers).
+    void runMenuChoice(int choice, int noteCount, const QString& noteKey);
+    // The Default font item: the font dialog, then the four settings.
+    void chooseDefaultFont();
 
 Q_SIGNALS:
     void finished();
@@ -68,16 +102,36 @@ private:
     void runNoteWindow(const QString& argument) override;
     int runConverter(const QString& programDirectory, const QString& dataDirectory) override;
 
+    // ControlHost
+    void startNoteWindow(const QString& mode, const QString& argument) override;
+    void setTilePosition(int windowId, int x, int y) override;
+    void setTrayPicture(const QString& fileLikeName) override;
+    QSize screenSize() override;
+    void showTrayMenu() override;
+    void closeControlWindow() override;
+    std::vector<platform::DesktopWindow> topLevelWindows() override;
+
     void setUp();
+    void addTrayIcon();
+    void handleEvent(int code);
+    void runOptions();
+    void postDeferredEvents();
     void closingSteps();
 
     platform::SettingsStore& m_settings;
+    QStringList m_arguments;
     StartSequence m_start;
     std::unique_ptr<StickyTable> m_sticky;
     std::unique_ptr<Sticky2Table> m_sticky2;
+    control::ControlCommands m_commands;
+    std::unique_ptr<platform::TrayIcon> m_tray;
+    std::unique_ptr<platform::GlobalHotKeys> m_hotKeys;
+    std::unique_ptr<platform::WindowList> m_windowList;
+    std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
+    QPointer<TrayMenu> m_menu;
+    std::vector<int> m_deferred; // events that came while a routine ran
     QBasicTimer m_timer;
-    quint8 m_mode = Idle;
     int m_windowId = 0;
     bool m_opened = false;
     bool m_finished = false;

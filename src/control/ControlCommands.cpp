@@ -1,0 +1,546 @@
+#include "control/ControlCommands.h"
+
+#include "control/ControlHooks.h"
+#include "core/NoteKey.h"
+#include "core/ProgramState.h"
+#include "core/StdDate.h"
+#include "notes/NotePlacement.h"
+#include "platform/Clock.h"
+#include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace pinwell::control {
+
+namespace {
+QString trimmedRight(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.left(end);
+}
+
+QString keyOf(const Sticky& rec)
+{
+    return NoteKey(rec.ENTRYDATE, rec.ENTRYTIME, rec.ENTRYPER).toString();
+}
+
+// Window titles and attachment texts are compared on their first 100
+// characters, the length both lists keep.
+QString titleKey(const QString& title)
+{
+    return trimmedRight(title.left(ControlCommands::AttachmentCompareLength));
+}
+
+platform::WindowRegistry& registry()
+{
+    return platform::WindowRegistry::instance();
+}
+} // namespace
+
+ControlCommands::ControlCommands(ControlHost& host, platform::SettingsStore& settings,
+                                 ProgramState& state)
+    : m_host(host), m_settings(settings), m_state(state)
+{
+}
+
+void ControlCommands::startupNotesOrWait()
+{
+    if (m_settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) == 1) {
+        m_waitLimit =
+            std::max(MinimumStartupWait,
+                     m_settings.readInt(QString(), QStringLiteral("FTPWaitTimeAtStartup")));
+        m_waitCount = 0;
+        m_mode = WaitForSync;
+    } else {
+        OpenStartupNotes();
+    }
+}
+
+void ControlCommands::tick()
+{
+    if (m_busy)
+        return;
+    BusyScope busy(*this);
+    switch (m_mode) {
+    case CloseNotes:
+        CloseAllNotes();
+        m_mode = CloseControl;
+        break;
+    case CloseControl:
+        m_mode = Idle;
+        m_host.closeControlWindow();
+        break;
+    case WaitForSync:
+        if (++m_waitCount >= m_waitLimit) {
+            m_mode = Idle;
+            OpenStartupNotes();
+        }
+        break;
+    case Restack:
+        if (m_restackIndex < m_state.OpenNotes.size()) {
+            registry().post(m_state.OpenNotes[m_restackIndex].windowId, NoteEvent::Restack);
+            ++m_restackIndex;
+        } else {
+            m_mode = ShowTrayMenu;
+        }
+        break;
+    case ShowTrayMenu:
+        showTrayMenu();
+        break;
+    default:
+        idleTick();
+        break;
+    }
+}
+
+void ControlCommands::idleTick()
+{
+    const StdDateTime now = platform::Clock::stamp();
+    if (now.date != m_nextDate) {
+        // The day has changed (or this is the first tick).
+        m_state.SyncAfterTime = 0;
+        if (m_state.StartupRetry == 1)
+            OpenStartupNotes();
+        if (m_state.StartupRetry == 0)
+            CheckAlarms();
+        NextMinute();
+    } else {
+        if (now.time >= m_nextTime || m_state.NoteClosedFlag == 1) {
+            m_state.NoteClosedFlag = 0;
+            if (m_state.StartupRetry == 1)
+                OpenStartupNotes();
+            if (m_state.StartupRetry == 0) {
+                HourlyUpload();
+                CheckAlarms();
+            }
+            NextMinute();
+        }
+        m_skipRightClick = 0;
+    }
+    if (m_state.StartupRetry == 1)
+        return;
+    WebUpdateCheck();
+    if (!ControlHooks::instance().attachCollecting && ++m_scanCount >= TicksPerScan) {
+        m_scanCount = 0;
+        AttachmentScan();
+    }
+}
+
+void ControlCommands::NextMinute()
+{
+    const StdDateTime now = platform::Clock::stamp();
+    const qint32 sinceMidnight = std::max(0, now.time - 1);
+    int hour = sinceMidnight / StdTime::Hour;
+    int minute = (sinceMidnight % StdTime::Hour) / StdTime::Minute + 1;
+    if (minute == 60) {
+        minute = 0;
+        ++hour; // 23:59 gives 24:00, beyond every time of the day
+    }
+    m_nextDate = now.date;
+    m_nextTime = hour * StdTime::Hour + minute * StdTime::Minute + 1;
+}
+
+QString ControlCommands::upperPer() const
+{
+    return m_state.EntryPer.toUpper();
+}
+
+bool ControlCommands::isCurrentUser(const QString& per) const
+{
+    return trimmedRight(per).compare(trimmedRight(m_state.EntryPer), Qt::CaseInsensitive) == 0;
+}
+
+void ControlCommands::CheckAlarms()
+{
+    m_attached.clear();
+    if (!m_sticky)
+        return;
+    const StdDateTime now = platform::Clock::stamp();
+    struct Due
+    {
+        QString key;
+    };
+    std::vector<Due> due;
+    m_sticky->clear();
+    m_sticky->rec.ENTRYPER = upperPer();
+    m_sticky->set(Sticky::ENTRY_KEY, 1);
+    while (m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+        const QString key = keyOf(m_sticky->rec);
+        if (key.isEmpty())
+            continue;
+        const QString attachment = notes::attachmentText(m_sticky->rec.FILENAME);
+        if (!attachment.trimmed().isEmpty())
+            m_attached.push_back({titleKey(attachment), key});
+        const Sticky& r = m_sticky->rec;
+        // The time is the time of day alone: an alarm of yesterday at 15:00
+        // is due today from 15:00 on.
+        if (r.WARNDATE == 0 || now.date < r.WARNDATE || now.time < r.WARNTIME)
+            continue;
+        due.push_back({key});
+    }
+    std::stable_sort(m_attached.begin(), m_attached.end(),
+                     [](const AttachedNote& a, const AttachedNote& b) { return a.text < b.text; });
+
+    // Opened after the walk: a note window may run a modal password prompt.
+    for (const Due& d : due) {
+        if (const int id = m_state.findOpenNote(d.key)) {
+            registry().post(id, platform::Event::Restore);
+            registry().post(id, platform::Event::GainFocus);
+        } else {
+            m_alarmOpen = true;
+            OpenNote(d.key);
+            m_alarmOpen = false;
+        }
+    }
+}
+
+bool ControlCommands::syncConditionsForTimedRun() const
+{
+    return m_state.NotesChanged == 1 && m_state.DownloadPending == 0 &&
+           m_state.StartupSyncDone == 1 && m_state.ManageNotesThread == 0;
+}
+
+void ControlCommands::runSync(int mode)
+{
+    m_state.SyncSilent = 1;
+    m_host.setTrayPicture(QStringLiteral("notes2.ico"));
+    ControlHooks::instance().ftpSynchronize(mode);
+    m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+    m_state.SyncSilent = 0;
+}
+
+void ControlCommands::HourlyUpload()
+{
+    const qint32 sinceMidnight = std::max(0, platform::Clock::clockTime() - 1);
+    const QString hour =
+        QStringLiteral("%1").arg(sinceMidnight / StdTime::Hour, 2, 10, QLatin1Char('0'));
+    if (hour == m_lastHour)
+        return;
+    if (syncConditionsForTimedRun() && m_state.OpenNotes.empty() &&
+        ControlHooks::instance().ftpSynchronize)
+        runSync(1);
+    m_lastHour = hour;
+}
+
+void ControlCommands::WebUpdateCheck()
+{
+    if (m_state.SyncAfterTime <= 0 || m_state.SyncAfterTime >= platform::Clock::clockTime())
+        return;
+    m_state.SyncAfterTime = 0;
+    if (syncConditionsForTimedRun() && ControlHooks::instance().ftpSynchronize)
+        runSync(4);
+}
+
+void ControlCommands::StartupDownload()
+{
+    // Without a synchronisation run to call there is nothing to download.
+    if (m_state.StartupSyncDone == 1 ||
+        m_settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) != 1 ||
+        !ControlHooks::instance().ftpSynchronize)
+        return;
+    m_state.DownloadPending = 1;
+    m_state.StartupSyncDone = 1;
+    m_host.setTrayPicture(QStringLiteral("notes2.ico"));
+    ControlHooks::instance().ftpSynchronize(2);
+    m_host.setTrayPicture(m_state.StartupRetry == 1 ? QStringLiteral("notes3.ico")
+                                                    : QStringLiteral("jotbox.ico"));
+}
+
+void ControlCommands::OpenStartupNotes()
+{
+    m_state.SyncSilent = 1;
+    StartupDownload();
+    m_state.SyncSilent = 0;
+    if (m_state.DownloadPending == 1) {
+        if (m_state.SyncFailed == 1) {
+            // Working offline: no retries, and no notes.
+            m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+            m_state.StartupRetry = 0;
+            m_state.StartupSyncDone = 0;
+            m_mode = Idle;
+        } else {
+            m_state.StartupRetry = 1;
+            m_state.StartupSyncDone = 0;
+        }
+        return;
+    }
+    std::vector<QString> toOpen;
+    if (m_sticky) {
+        m_sticky->clear();
+        m_sticky->rec.ENTRYPER = upperPer();
+        m_sticky->set(Sticky::ENTRY_KEY, 1);
+    }
+    while (m_sticky && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+        const Sticky& r = m_sticky->rec;
+        if (r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty()) {
+            const QString key = keyOf(r);
+            if (!key.isEmpty())
+                toOpen.push_back(key);
+        }
+    }
+    int count = 0;
+    for (const QString& key : toOpen) {
+        ++count;
+        OpenNote(NoteArgument{*NoteKey::parse(key), count}.toString());
+    }
+    m_state.StartupRetry = 0;
+    m_state.SyncFailed = 0;
+    m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+}
+
+void ControlCommands::OpenNote(const QString& argument)
+{
+    if (const int id = m_state.findOpenNote(argument.left(NoteKey::Length)))
+        registry().post(id, NoteEvent::Restack);
+    else
+        m_host.startNoteWindow(m_alarmOpen ? QStringLiteral("1") : QStringLiteral("0"), argument);
+}
+
+void ControlCommands::NewNote()
+{
+    OpenNote(NoteKey::newNote(m_state.EntryPer).toString());
+}
+
+void ControlCommands::OpenNotesCommand(bool findMode)
+{
+    m_findMode = findMode;
+    StartupDownload();
+    const QString findWhat = trimmedRight(m_state.FindWhat);
+    const Qt::CaseSensitivity cs = m_state.MatchCase == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    std::vector<QString> toOpen;
+    if (m_sticky) {
+        m_sticky->clear();
+        m_sticky->rec.ENTRYPER = upperPer();
+        m_sticky->set(Sticky::ENTRY_KEY, 1);
+    }
+    while (m_sticky && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+        const Sticky& r = m_sticky->rec;
+        if (!r.STOREDID.trimmed().isEmpty())
+            continue; // never open a note with a password unasked
+        if (m_findMode) {
+            const QString text = trimmedRight(QString::fromUtf8(r.NOTETEXT));
+            if (!text.contains(findWhat, cs) && !r.TITLEBAR.contains(findWhat, cs))
+                continue;
+        } else if (r.FILED == 1 || r.SKIPONOPEN != 1) {
+            continue;
+        }
+        const QString key = keyOf(r);
+        if (!key.isEmpty())
+            toOpen.push_back(key);
+    }
+    int count = 0;
+    for (const QString& key : toOpen) {
+        ++count;
+        OpenNote(NoteArgument{*NoteKey::parse(key), count}.toString());
+    }
+    m_findMode = false;
+}
+
+void ControlCommands::CloseAllNotes()
+{
+    m_state.ShuttingDown = 1;
+    for (auto it = m_state.OpenNotes.rbegin(); it != m_state.OpenNotes.rend(); ++it)
+        registry().post(it->windowId, platform::Event::CloseDown);
+    m_state.OpenNotes.clear();
+    m_state.ShuttingDown = 0;
+}
+
+void ControlCommands::readScreenSize()
+{
+    const QSize size = m_host.screenSize();
+    m_screenWidth = size.width();
+    m_screenHeight = size.height();
+}
+
+void ControlCommands::TileNotes()
+{
+    if (m_screenWidth <= 0)
+        readScreenSize();
+    const int width = std::max(1, m_screenWidth);
+    // A screen narrower than one column still gets one column.
+    const int columns = std::max(1, width / TileColumnWidth);
+    const int step = width >= TileColumnWidth ? (width % TileColumnWidth) / columns : 0;
+    m_state.TileStep = step;
+
+    std::vector<pinwell::OpenNote> notes = m_state.OpenNotes;
+    std::stable_sort(
+        notes.begin(), notes.end(),
+        [](const pinwell::OpenNote& a, const pinwell::OpenNote& b) { return a.noteId < b.noteId; });
+    int x = 1;
+    int y = m_state.NoteAdjustDown + 1;
+    for (const pinwell::OpenNote& n : notes) {
+        m_host.setTilePosition(n.windowId, x, y);
+        x += TileColumnWidth + step;
+        // A new row when the next note would not fit on the screen.
+        if (x + TileNoteWidth + step > width) {
+            x = 1;
+            y += TileRowHeight;
+        }
+    }
+    for (const pinwell::OpenNote& n : notes)
+        registry().post(n.windowId, NoteEvent::Tile);
+}
+
+void ControlCommands::postToAllNotes(int code)
+{
+    for (const pinwell::OpenNote& n : m_state.OpenNotes)
+        registry().post(n.windowId, code);
+}
+
+void ControlCommands::HideAllNotes()
+{
+    const bool any = !m_state.OpenNotes.empty();
+    postToAllNotes(NoteEvent::HideByCommand);
+    if (any)
+        m_host.setTrayPicture(QStringLiteral("jotboxD.ico"));
+}
+
+void ControlCommands::ShowAllNotes()
+{
+    postToAllNotes(NoteEvent::Show);
+    m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+}
+
+void ControlCommands::DoubleClickAction()
+{
+    StartupDownload();
+    readScreenSize();
+    if (m_state.StartupRetry == 1) {
+        m_state.StartupRetry = 0;
+        m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+    }
+    m_mode = Idle;
+
+    int key = -1;
+    switch (m_state.TaskOpenLast) {
+    case 1:
+        key = Sticky::ENTRY_KEY;
+        break;
+    case 2:
+        key = Sticky::CHANGEKEY;
+        break;
+    case 3:
+        if (m_hiddenToggle) {
+            m_hiddenToggle = false;
+            postToAllNotes(NoteEvent::Show);
+            m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+        } else {
+            m_hiddenToggle = true;
+            postToAllNotes(NoteEvent::HideByToggle);
+            m_host.setTrayPicture(QStringLiteral("jotboxC.ico"));
+        }
+        return;
+    default:
+        NewNote();
+        return;
+    }
+    // The user's latest note by creation or by change: the last key at or
+    // before (initials, the last possible date).
+    if (!m_sticky) {
+        NewNote();
+        return;
+    }
+    m_sticky->clear();
+    m_sticky->rec.ENTRYPER = upperPer();
+    if (key == Sticky::ENTRY_KEY)
+        m_sticky->rec.ENTRYDATE = StdDate::Last;
+    else
+        m_sticky->rec.CHANGEDATE = StdDate::Last;
+    m_sticky->set(key, 2);
+    const QString found = m_sticky->previous() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)
+                              ? keyOf(m_sticky->rec)
+                              : QString();
+    if (found.isEmpty())
+        NewNote();
+    else
+        OpenNote(found);
+}
+
+void ControlCommands::RightClickAction()
+{
+    if (m_skipRightClick) {
+        // The click that closed the menu does not open it again.
+        m_skipRightClick = 0;
+        return;
+    }
+    if (m_state.SyncFailed == 0)
+        StartupDownload();
+    readScreenSize();
+    if (m_state.StartupRetry == 1) {
+        m_state.StartupRetry = 0;
+        m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+    }
+    if (m_state.PopupFocus == 1) {
+        m_restackIndex = 0;
+        m_mode = Restack;
+    } else {
+        showTrayMenu();
+    }
+}
+
+void ControlCommands::showTrayMenu()
+{
+    m_mode = Idle;
+    m_host.showTrayMenu();
+}
+
+void ControlCommands::StopListener()
+{
+    const int id = m_state.ListenerThread;
+    if (id <= 0)
+        return;
+    registry().post(id, platform::Event::Close);
+    // The listener clears ListenerThread as it ends. A listener whose window
+    // has gone without doing so is not waited for.
+    while (m_state.ListenerThread != 0) {
+        if (!registry().find(m_state.ListenerThread)) {
+            m_state.ListenerThread = 0;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+void ControlCommands::AttachmentScan()
+{
+    if (m_attached.empty())
+        return;
+    ControlHooks& hooks = ControlHooks::instance();
+    QStringList current;
+    for (const platform::DesktopWindow& w : m_host.topLevelWindows()) {
+        if (!w.visible || (hooks.attachExcludedWindow != 0 && w.id == hooks.attachExcludedWindow))
+            continue;
+        if (!hooks.attachSkipFlag) {
+            hooks.attachSkipFlag = true;
+            continue;
+        }
+        const QString title = trimmedRight(w.title.left(AttachmentTitleLength));
+        if (title.isEmpty())
+            continue;
+        const QString key = titleKey(title);
+        current << key;
+        const bool dismissed =
+            std::any_of(m_state.DismissedAttachments.cbegin(), m_state.DismissedAttachments.cend(),
+                        [&](const QString& d) { return titleKey(d) == key; });
+        if (dismissed)
+            continue;
+        const auto found =
+            std::lower_bound(m_attached.begin(), m_attached.end(), key,
+                             [](const AttachedNote& a, const QString& k) { return a.text < k; });
+        if (found == m_attached.end() || found->text != key)
+            continue;
+        if (!m_state.findOpenNote(found->noteKey))
+            m_host.startNoteWindow(QStringLiteral("0"), found->noteKey);
+    }
+    // A dismissed note comes back the next time its window is shown.
+    m_state.DismissedAttachments.erase(
+        std::remove_if(m_state.DismissedAttachments.begin(), m_state.DismissedAttachments.end(),
+                       [&](const QString& d) { return !current.contains(titleKey(d)); }),
+        m_state.DismissedAttachments.end());
+}
+
+} // namespace pinwell::control

@@ -1,0 +1,82 @@
+#include "control/HotKeyRegistration.h"
+
+#include "control/HotKeySetting.h"
+#include "core/ProgramState.h"
+#include "platform/Dialogs.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <array>
+
+namespace pinwell::control {
+
+namespace {
+// The order the keys are registered in (hot-key numbers).
+constexpr std::array<int, 7> RegistrationOrder{1, 2, 3, ClipboardHotKeyNumber, 4, 6, 5};
+
+int platformModifiers(int modifiers)
+{
+    int out = 0;
+    if (modifiers & HotKeySetting::Alt)
+        out |= platform::GlobalHotKeys::Alt;
+    if (modifiers & HotKeySetting::Ctrl)
+        out |= platform::GlobalHotKeys::Control;
+    if (modifiers & HotKeySetting::Shift)
+        out |= platform::GlobalHotKeys::Shift;
+    return out;
+}
+} // namespace
+
+int registerHotKeys(platform::SettingsStore& settings, platform::GlobalHotKeys& keys,
+                    ProgramState& state, platform::Dialogs& dialogs)
+{
+    for (QString& text : state.HotKeyTexts)
+        text.clear();
+    if (settings.readInt(QString(), QStringLiteral("NOHotKey")) == 1)
+        return 0;
+
+    std::array<HotKeySetting, 6> read; // by text index
+    for (const HotKeyDefinition& k : configurableHotKeys()) {
+        read[size_t(k.textIndex)] = HotKeySetting::parse(
+            settings.read(QString(), QString::fromLatin1(k.valueName)), QLatin1Char(k.defaultKey));
+    }
+
+    if (!keys.available()) {
+        // Not one message per key: none of them can work in this session.
+        dialogs.generalError(
+            QStringLiteral("This desktop session does not run on X11, so Pinwell's hot keys "
+                           "cannot be used. Every command is still in the tray icon's menu."),
+            QStringLiteral("Global hot keys need an X11 session"), QStringLiteral("Hotkey Error"));
+        return 0;
+    }
+    for (const HotKeyDefinition& k : configurableHotKeys())
+        state.HotKeyTexts[size_t(k.textIndex)] = read[size_t(k.textIndex)].text;
+
+    int registered = 0;
+    for (int number : RegistrationOrder) {
+        if (number == ClipboardHotKeyNumber) {
+            // Not reported: the clipboard log still has its menu item.
+            if (keys.add(number, platform::GlobalHotKeys::Control | platform::GlobalHotKeys::Alt,
+                         QLatin1Char(ClipboardHotKey)) ==
+                platform::GlobalHotKeys::Result::Registered)
+                ++registered;
+            continue;
+        }
+        const HotKeyDefinition& k = *hotKeyByNumber(number);
+        const HotKeySetting& s = read[size_t(k.textIndex)];
+        if (!s.registrable())
+            continue;
+        if (keys.add(number, platformModifiers(s.modifiers), s.key) ==
+            platform::GlobalHotKeys::Result::Registered) {
+            ++registered;
+            continue;
+        }
+        dialogs.generalError(
+            QStringLiteral("Check to see if another instance of Pinwell is running."),
+            QStringLiteral("Unable to register ") + s.text + QLatin1String(k.messagePart),
+            QStringLiteral("Hotkey Error"));
+    }
+    return registered;
+}
+
+} // namespace pinwell::control

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace pinwell {
+struct ProgramState;
+namespace platform {
+class Dialogs;
+class GlobalHotKeys;
+class SettingsStore;
+} // namespace platform
+
+namespace control {
+
+// Reads the six hot-key settings, keeps their display texts in
+// state.HotKeyTexts and registers the keys in their fixed order (new note,
+// open notes, manage notes, the clipboard log's Ctrl+Alt+P, find notes, show
+// notes, hide notes). A key another program holds gets the "Hotkey Error"
+// message and is left out; the others still work. "NOHotKey" = 1 registers
+// none. A session without global hot keys gets one message for them all.
+// Returns the number of keys registered.
+int registerHotKeys(platform::SettingsStore& settings, platform::GlobalHotKeys& keys,
+                    ProgramState& state, platform::Dialogs& dialogs);
+
+} // namespace control
+} // namespace pinwell

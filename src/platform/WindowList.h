@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace pinwell::platform {
+
+// One top-level window of the desktop, as other programs show them.
+struct DesktopWindow
+{
+    quint64 id = 0;
+    QString title;
+    bool visible = false;
+    qint64 pid = 0; // 0 when the window does not say
+};
+
+// The desktop's top-level windows, topmost first.
+class WindowList
+{
+public:
+    virtual ~WindowList() = default;
+    // False when the session cannot list other programs' windows.
+    virtual bool available() const = 0;
+    virtual std::vector<DesktopWindow> topLevelWindows() = 0;
+};
+
+// The stand-in for sessions without X11: an empty desktop.
+class NoWindowList : public WindowList
+{
+public:
+    bool available() const override { return false; }
+    std::vector<DesktopWindow> topLevelWindows() override { return {}; }
+};
+
+// The program file a process runs (the target of /proc/PID/exe), empty when
+// it cannot be read (the process has ended or belongs to another user).
+QString processExecutable(qint64 pid);
+
+} // namespace pinwell::platform
