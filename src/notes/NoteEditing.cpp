@@ -1,7 +1,7 @@
 #include "notes/NoteEditing.h"
 
 #include "core/Pictures.h"
-#include "platform/store/TextFile.h"
+#include "platform/store/Utf8Cut.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "notes/NoteMenu.h"
 
 #include "core/ProgramState.h"
-#include "platform/store/TextFile.h"
+#include "platform/store/Utf8Cut.h"
 
 #include <algorithm>
 

@@ -157,7 +157,6 @@ void NoteWindow::buildControls()
     QFont textFont(QStringLiteral("Tahoma"));
     textFont.setPointSize(10);
     m_text->setFont(textFont);
-    m_text->setMaximumBlockCount(0);
     connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::textChanged);
     m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
     m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
@@ -230,6 +229,10 @@ bool NoteWindow::open()
         m_modeText = QStringLiteral("0");
         m_flashTimer.start(FlashHalfMs, this);
     }
+    for (const auto& [button, command] :
+         {std::pair{PrintButton, notes::NoteCommand::Print},
+          std::pair{PropertiesButton, notes::NoteCommand::Properties}})
+        m_buttons[size_t(button)]->setEnabled(commandAvailable(command));
     applyLook();
     m_dirty = false;
     return true;

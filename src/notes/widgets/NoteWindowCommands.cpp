@@ -151,9 +151,17 @@ QMenu* NoteWindow::buildMenu(QWidget* parent) const
 void NoteWindow::showMenu(const QPoint& globalPos)
 {
     std::unique_ptr<QMenu> menu(buildMenu(this));
-    const QAction* chosen = menu->exec(globalPos);
-    if (chosen && chosen->data().isValid())
-        chooseMenuEntry(chosen->data().toInt());
+    // The entry comes from the triggered signal, which also carries entries
+    // of the submenus and those triggered without a click (accessibility).
+    int chosen = 0;
+    connect(menu.get(), &QMenu::triggered, this, [&chosen](QAction* action) {
+        if (action->data().isValid())
+            chosen = action->data().toInt();
+    });
+    if (const QAction* picked = menu->exec(globalPos); picked && picked->data().isValid())
+        chosen = picked->data().toInt();
+    if (chosen > 0)
+        chooseMenuEntry(chosen);
 }
 
 bool NoteWindow::chooseMenuEntry(int number)

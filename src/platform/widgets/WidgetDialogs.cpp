@@ -125,30 +125,40 @@ QString WidgetDialogs::openFileName(const FileRequest& request)
                                         qtFilter(request.filters));
 }
 
+QFont WidgetDialogs::toQFont(const FontChoice& choice)
+{
+    QFont font(choice.face.isEmpty() ? QApplication::font().family() : choice.face);
+    if (choice.size > 0)
+        font.setPointSize(choice.size);
+    const int weight = choice.style & 0xFFF;
+    if (weight > 0)
+        font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+    font.setItalic(choice.style & 0x1000);
+    font.setUnderline(choice.style & 0x2000);
+    font.setStrikeOut(choice.style & 0x4000);
+    return font;
+}
+
+Dialogs::FontChoice WidgetDialogs::fromQFont(const QFont& font, int color)
+{
+    FontChoice out;
+    out.face = font.family();
+    out.size = font.pointSize();
+    out.color = color;
+    out.style = int(font.weight()) | (font.italic() ? 0x1000 : 0) |
+                (font.underline() ? 0x2000 : 0) | (font.strikeOut() ? 0x4000 : 0);
+    return out;
+}
+
 std::optional<Dialogs::FontChoice> WidgetDialogs::chooseFont(const FontChoice& initial,
                                                              const QString& title)
 {
-    QFont font(initial.face.isEmpty() ? QApplication::font().family() : initial.face);
-    if (initial.size > 0)
-        font.setPointSize(initial.size);
-    const int weight = initial.style & 0xFFF;
-    if (weight > 0)
-        font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-    font.setItalic(initial.style & 0x1000);
-    font.setUnderline(initial.style & 0x2000);
-    font.setStrikeOut(initial.style & 0x4000);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, dialogParent(), title);
+    const QFont chosen = QFontDialog::getFont(&ok, toQFont(initial), dialogParent(), title);
     if (!ok)
         return std::nullopt;
     // Qt's font dialog has no colour: the colour stays as it was.
-    FontChoice out;
-    out.face = chosen.family();
-    out.size = chosen.pointSize();
-    out.color = initial.color;
-    out.style = int(chosen.weight()) | (chosen.italic() ? 0x1000 : 0) |
-                (chosen.underline() ? 0x2000 : 0) | (chosen.strikeOut() ? 0x4000 : 0);
-    return out;
+    return fromQFont(chosen, initial.color);
 }
 
 std::optional<int> WidgetDialogs::chooseColor(int initialColor, const QString& title)

@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <QFont>
+
 namespace pinwell::platform {
 
 // The dialogs of the running program: real windows.
@@ -21,6 +23,10 @@ public:
     // Qt's form of a file dialog's type list: "Text (*.TXT *.txt)", each
     // pattern also in lower case, as Linux file names are told apart by case.
     static QString qtFilter(const std::vector<FileFilter>& filters);
+    // A font as the settings keep it and as Qt holds it; the colour is not
+    // part of a QFont and is handed through.
+    static QFont toQFont(const FontChoice& font);
+    static FontChoice fromQFont(const QFont& font, int color);
 };
 
 } // namespace pinwell::platform

@@ -1,0 +1,172 @@
+// The windowed dialogs of the running program: the small text and choice
+// windows, and what the file, font and colour dialogs hand back.
+#include "platform/widgets/WidgetDialogs.h"
+
+#include "support/QtPrint.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace pinwell::platform;
+
+namespace {
+
+// Runs `answer` on the next modal window that opens.
+void answerModal(std::function<void(QWidget*)> answer)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, tries, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else if (++*tries < 300)
+            QTimer::singleShot(10, *poll);
+        else
+            ADD_FAILURE() << "no dialog opened";
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+Dialogs::TextRequest tabNameRequest()
+{
+    Dialogs::TextRequest r;
+    r.windowName = QStringLiteral("MainPropertiesTab");
+    r.title = QStringLiteral("New Tab");
+    r.prompt = QStringLiteral("Tab Name:");
+    r.maxLength = 25;
+    r.okText = QStringLiteral("OK");
+    r.cancelText = QStringLiteral("Cancel");
+    r.width = 215;
+    r.height = 65;
+    return r;
+}
+
+} // namespace
+
+TEST(WidgetDialogsTest, TextWindowRefusesABlankNameAndCancelReturnsNothing)
+{
+    WidgetDialogs dialogs;
+    QString title;
+    bool stillOpenAfterBlankOk = false;
+    answerModal([&](QWidget* w) {
+        title = w->windowTitle();
+        auto* entry = w->findChild<QLineEdit*>(QStringLiteral("entry"));
+        auto* ok = w->findChild<QPushButton*>(QStringLiteral("ok"));
+        entry->setText(QStringLiteral("   "));
+        ok->click();
+        stillOpenAfterBlankOk = w->isVisible();
+        entry->setText(QStringLiteral("Ideas & plans: a name longer than the entry takes"));
+        ok->click();
+    });
+    const auto name = dialogs.askText(tabNameRequest());
+    EXPECT_EQ(title, QStringLiteral("New Tab"));
+    EXPECT_TRUE(stillOpenAfterBlankOk);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, QStringLiteral("Ideas & plans: a name lon"));
+
+    answerModal([](QWidget* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("entry"))->setText(QStringLiteral("typed"));
+        w->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    });
+    EXPECT_FALSE(dialogs.askText(tabNameRequest()).has_value());
+}
+
+TEST(WidgetDialogsTest, ChoiceWindowAnswersWithThePressedButton)
+{
+    WidgetDialogs dialogs;
+    Dialogs::ChoiceRequest r;
+    r.windowName = QStringLiteral("DeleteNote");
+    r.title = QStringLiteral("Confirm Delete");
+    r.text = QStringLiteral("Are you sure?");
+    r.picture = QStringLiteral("ctdel.ico");
+    r.buttons = {{QStringLiteral("OK"), 1},
+                 {QStringLiteral("Cancel"), 0},
+                 {QStringLiteral("Delete Tab"), 2}};
+    r.cancelAnswer = 0;
+
+    QStringList shown;
+    answerModal([&](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            shown << b->text();
+        w->findChild<QPushButton*>(QStringLiteral("answer2"))->click();
+    });
+    EXPECT_EQ(dialogs.askChoice(r), 2);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel"),
+                                  QStringLiteral("Delete Tab")}));
+
+    answerModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.askChoice(r), 0);
+}
+
+TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
+{
+    EXPECT_EQ(WidgetDialogs::qtFilter({{QStringLiteral("Text"), QStringLiteral("*.TXT")},
+                                       {QStringLiteral("WAV Files"), QStringLiteral("*.wav")}}),
+              QStringLiteral("Text (*.TXT *.txt);;WAV Files (*.wav)"));
+
+    WidgetDialogs dialogs;
+    QString fileTitle;
+    answerModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        fileTitle = d->windowTitle();
+        d->reject();
+    });
+    Dialogs::FileRequest f;
+    f.title = QStringLiteral("File to Save");
+    f.filters = {{QStringLiteral("Text"), QStringLiteral("*.TXT")}};
+    EXPECT_EQ(dialogs.saveFileName(f), QString());
+    EXPECT_EQ(fileTitle, QStringLiteral("File to Save"));
+
+    answerModal([](QWidget* w) {
+        auto* d = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->setCurrentColor(QColor(255, 128, 1));
+        d->accept();
+    });
+    EXPECT_EQ(dialogs.chooseColor(0, QStringLiteral("Colour")), 0x0180FF); // red in the low byte
+
+    answerModal([](QWidget* w) {
+        auto* d = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->reject();
+    });
+    EXPECT_FALSE(dialogs.chooseColor(0xFF, QStringLiteral("Colour")).has_value());
+
+    // Which styles the font dialog offers depends on the fonts installed;
+    // the size always comes back, the colour is handed through.
+    answerModal([](QWidget* w) {
+        auto* d = qobject_cast<QFontDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        QFont font = d->currentFont();
+        font.setPointSize(14);
+        d->setCurrentFont(font);
+        d->accept();
+    });
+    Dialogs::FontChoice start;
+    start.size = 10;
+    start.color = 0x123456;
+    const auto font = dialogs.chooseFont(start, QStringLiteral("Font"));
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->size, 14);
+    EXPECT_EQ(font->color, 0x123456);
+
+    // The style number: weight plus italic, underline and strike-out bits.
+    Dialogs::FontChoice styled{QStringLiteral("Serif"), 12, 0xFF, 700 | 0x1000 | 0x4000};
+    const QFont q = WidgetDialogs::toQFont(styled);
+    EXPECT_EQ(q.weight(), QFont::Bold);
+    EXPECT_TRUE(q.italic());
+    EXPECT_FALSE(q.underline());
+    EXPECT_TRUE(q.strikeOut());
+    EXPECT_EQ(q.pointSize(), 12);
+    EXPECT_EQ(WidgetDialogs::fromQFont(q, 0xFF), styled);
+}
