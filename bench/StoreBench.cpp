@@ -126,6 +126,32 @@ void GetByKey(benchmark::State& state)
 }
 BENCHMARK(GetByKey)->Unit(benchmark::kMicrosecond);
 
+// The same on a file of 1,000 notes, the size of a typical user's file, whose
+// pages stay deciphered in the page cache.
+void GetByKeySmallFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    StickyTable t(dir.path());
+    t.open();
+    t.beginBatch();
+    for (int i = 0; i < 1000; ++i) {
+        fill(t, i);
+        t.add();
+    }
+    t.flush();
+    int i = 0;
+    for (auto _ : state) {
+        const int n = (i++ * 7919) % 1000;
+        t.clear();
+        t.rec.ENTRYPER = userOf(n);
+        t.rec.ENTRYDATE = 80000 + n / 1000;
+        t.rec.ENTRYTIME = 1 + n;
+        if (t.get(Sticky::ENTRY_KEY) != 0)
+            state.SkipWithError("get failed");
+    }
+}
+BENCHMARK(GetByKeySmallFile)->Unit(benchmark::kMicrosecond);
+
 void ReadOneUsersNotesByEntryKey(benchmark::State& state)
 {
     StickyTable t(bigFile().dir.path());

@@ -198,6 +198,15 @@ Row TableHandle::readRow(sqlite3_stmt* stmt, int first) const
     return row;
 }
 
+const QByteArray& TableHandle::cachedSql(const QByteArray& shape,
+                                         const std::function<QByteArray()>& build)
+{
+    auto it = m_sql.find(shape);
+    if (it == m_sql.end())
+        it = m_sql.insert(shape, build());
+    return *it;
+}
+
 int TableHandle::get(int key, const Row& probe, Row& out)
 {
     auto lock = Database::operationLock();
@@ -205,15 +214,18 @@ int TableHandle::get(int key, const Row& probe, Row& out)
     if (rc != NoError)
         return rc;
     const KeyDef& k = m_def.keys[size_t(key)];
-    QByteArray sql = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label) +
-                     " WHERE ";
-    for (size_t i = 0; i < k.parts.size(); ++i)
-        sql += (i ? " AND " : "") + sql::quoted(m_def.fields[size_t(k.parts[i].field)].label) +
-               " = ?" + QByteArray::number(i + 1);
-    const QByteArray filter = sql::keyFilter(m_def, k);
-    if (!filter.isEmpty())
-        sql += " AND " + filter;
-    sql += sql::orderBy(sql::keyOrder(m_def, k), false) + " LIMIT 1;";
+    const QByteArray& sql = cachedSql("get" + QByteArray::number(key), [&] {
+        QByteArray text = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " +
+                          sql::quoted(m_def.label) + " WHERE ";
+        for (size_t i = 0; i < k.parts.size(); ++i)
+            text += (i ? " AND " : "") +
+                    sql::quoted(m_def.fields[size_t(k.parts[i].field)].label) + " = ?" +
+                    QByteArray::number(i + 1);
+        const QByteArray filter = sql::keyFilter(m_def, k);
+        if (!filter.isEmpty())
+            text += " AND " + filter;
+        return text + sql::orderBy(sql::keyOrder(m_def, k), false) + " LIMIT 1;";
+    });
     sqlite3_stmt* stmt = m_db->statement(sql);
     if (!stmt)
         return m_db->lastError();
@@ -297,30 +309,33 @@ int TableHandle::fetch(bool forward)
 
     m_aheadStamp = m_db->changeStamp();
     m_aheadForward = forward;
-    const QByteArray select =
-        "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label);
-
     for (int level = deepest; level >= -1 && int(m_ahead.size()) < m_batch; --level) {
         if (level == -1 && deepest >= 0)
             break; // every level above the start has been read
-        QByteArray where;
-        if (level >= 0) {
-            for (int i = 0; i < level; ++i)
-                where += parts[size_t(i)].column + " = ?" + QByteArray::number(i + 1) + " AND ";
-            const bool up = forward != parts[size_t(level)].descending;
-            const bool orEqual = inclusive && level == deepest;
-            where += parts[size_t(level)].column + (up ? " >" : " <") + (orEqual ? "=" : "") +
-                     " ?" + QByteArray::number(level + 1);
-        }
-        if (!filter.isEmpty())
-            where = where.isEmpty() ? filter : where + " AND " + filter;
-        const int first = level < 0 ? 0 : level;
-        const std::vector<sql::OrderPart> rest(parts.begin() + first, parts.end());
-        QByteArray sql = select;
-        if (!where.isEmpty())
-            sql += " WHERE " + where;
+        const bool orEqual = inclusive && level == deepest;
         const int limitParam = level < 0 ? 1 : level + 2;
-        sql += sql::orderBy(rest, !forward) + " LIMIT ?" + QByteArray::number(limitParam) + ";";
+        const QByteArray shape = "f" + QByteArray::number(m_key) + "/" + QByteArray::number(level) +
+                                 (forward ? "+" : "-") + (orEqual ? "=" : "");
+        const QByteArray& sql = cachedSql(shape, [&] {
+            QByteArray where;
+            if (level >= 0) {
+                for (int i = 0; i < level; ++i)
+                    where += parts[size_t(i)].column + " = ?" + QByteArray::number(i + 1) + " AND ";
+                const bool up = forward != parts[size_t(level)].descending;
+                where += parts[size_t(level)].column + (up ? " >" : " <") + (orEqual ? "=" : "") +
+                         " ?" + QByteArray::number(level + 1);
+            }
+            if (!filter.isEmpty())
+                where = where.isEmpty() ? filter : where + " AND " + filter;
+            const int first = level < 0 ? 0 : level;
+            const std::vector<sql::OrderPart> rest(parts.begin() + first, parts.end());
+            QByteArray text =
+                "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " + sql::quoted(m_def.label);
+            if (!where.isEmpty())
+                text += " WHERE " + where;
+            return text + sql::orderBy(rest, !forward) + " LIMIT ?" +
+                   QByteArray::number(limitParam) + ";";
+        });
 
         sqlite3_stmt* stmt = m_db->statement(sql);
         if (!stmt) {
@@ -408,11 +423,13 @@ int TableHandle::add(Row& row)
     int rc = begin();
     if (rc != NoError)
         return rc;
-    QByteArray sql = "INSERT INTO " + sql::quoted(m_def.label) + " (" + sql::fieldList(m_def) +
-                     ") VALUES (";
-    for (size_t i = 0; i < m_def.fields.size(); ++i)
-        sql += i ? ", ?" : "?";
-    sql += ");";
+    const QByteArray& sql = cachedSql("add", [&] {
+        QByteArray text = "INSERT INTO " + sql::quoted(m_def.label) + " (" + sql::fieldList(m_def) +
+                          ") VALUES (";
+        for (size_t i = 0; i < m_def.fields.size(); ++i)
+            text += i ? ", ?" : "?";
+        return text + ");";
+    });
     rc = writeRow(sql, row, 0);
     if (rc != NoError)
         return rc;
@@ -432,11 +449,13 @@ int TableHandle::put(const Row& row)
     // A record read before the file was replaced is not in the new file.
     if (m_currentRecno <= 0 || m_currentOpen != m_db->openCount())
         return NoMoreRecords;
-    QByteArray sql = "UPDATE " + sql::quoted(m_def.label) + " SET ";
-    for (size_t i = 0; i < m_def.fields.size(); ++i)
-        sql += (i ? ", " : "") + sql::quoted(m_def.fields[i].label) + " = ?" +
-               QByteArray::number(i + 1);
-    sql += " WHERE RECNO = ?" + QByteArray::number(m_def.fields.size() + 1) + ";";
+    const QByteArray& sql = cachedSql("put", [&] {
+        QByteArray text = "UPDATE " + sql::quoted(m_def.label) + " SET ";
+        for (size_t i = 0; i < m_def.fields.size(); ++i)
+            text += (i ? ", " : "") + sql::quoted(m_def.fields[i].label) + " = ?" +
+                    QByteArray::number(i + 1);
+        return text + " WHERE RECNO = ?" + QByteArray::number(m_def.fields.size() + 1) + ";";
+    });
     rc = writeRow(sql, row, m_currentRecno);
     if (rc == NoError && sqlite3_changes(m_db->handle()) == 0)
         return NoMoreRecords;

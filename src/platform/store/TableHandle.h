@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QHash>
+
 #include <deque>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -80,6 +83,10 @@ private:
     void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v) const;
     Row readRow(sqlite3_stmt* stmt, int firstColumn) const;
     int writeRow(const QByteArray& sql, const Row& row, qint64 recno);
+
+    // SQL texts are built once per handle and shape of query.
+    const QByteArray& cachedSql(const QByteArray& shape, const std::function<QByteArray()>& build);
+    QHash<QByteArray, QByteArray> m_sql;
 
     const TableDef& m_def;
     QString m_directory;

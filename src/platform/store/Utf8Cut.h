@@ -10,6 +10,8 @@ namespace pinwell::store {
 // not UTF-8 at all (the note's tab markers) count as one character each.
 inline QByteArray cutCharacters(const QByteArray& bytes, int chars)
 {
+    if (bytes.size() <= chars) // every character takes at least one byte
+        return bytes;
     int seen = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
@@ -22,6 +24,8 @@ inline QByteArray cutCharacters(const QByteArray& bytes, int chars)
 // The same for text: a character is a code point, so a surrogate pair is one.
 inline QString cutToCharacters(const QString& text, int chars)
 {
+    if (text.size() <= chars)
+        return text;
     int seen = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
