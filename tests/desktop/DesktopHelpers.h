@@ -1,0 +1,101 @@
+#pragma once
+// What the desktop tests use: the X session the CTest fixture started, keys
+// and clicks through xdotool, windows found by name, the tray icon inside the
+// tray host, a second X client of the test's own, and the real jotbox run
+// with a private home whose data file the test can read.
+
+#include "core/Tables.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pinwell::desktop {
+
+// The session's state directory (PINWELL_DESKTOP_STATE) and its display.
+QString stateDirectory();
+QString sessionDisplay();
+
+// Runs a helper program on the session's display; its standard output.
+QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr,
+            int timeoutMs = 15000);
+
+// Presses a key combination ("ctrl+alt+n"), as a user would.
+void pressKeys(const QString& keys);
+// Clicks at a place on the screen (1 left, 3 right).
+void click(QPoint at, int button);
+// Ids of the visible windows whose title matches the pattern.
+QStringList visibleWindows(const QString& namePattern);
+// Polls until the condition holds or the time is up, letting Qt's events run.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+// Where a program's icon sits in the tray host (by its window class), or
+// nothing when it is not in the tray.
+std::optional<QRect> trayIconGeometry(const QString& windowClass = QStringLiteral("jotbox"));
+// Ends the tray host and starts a new one.
+bool restartTrayHost();
+
+// The test's own connection to the X server: another program on the desktop.
+class XClient
+{
+public:
+    XClient();
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool isConnected() const;
+    // Grabs Ctrl+Alt+key on the root window, as another program holding a
+    // hot key does. False when it could not be had.
+    bool grabCtrlAlt(char key);
+    void ungrabAll();
+    // A mapped top-level window with that title; its id.
+    quint32 showWindow(const QString& title);
+    void destroyWindow(quint32 id);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The real jotbox on the session's display, with private XDG folders, the
+// test hooks on (messages go to its standard error) and initials set.
+class JotboxRun
+{
+public:
+    JotboxRun();
+    ~JotboxRun();
+
+    QString dataDirectory() const;
+    void setSetting(const QString& name, const QString& value);
+    // Adds a note to the data file before the start; returns its NoteKey.
+    QString addNote(const QString& title, const QByteArray& text, quint8 skipOnOpen = 0,
+                    const QString& attachment = QString());
+
+    bool start(const QStringList& arguments = {});
+    qint64 msecsSinceStart() const { return m_started.elapsed(); }
+    // Waits until the program has written the text to standard error.
+    bool waitForOutput(const QString& text, int timeoutMs = 15000);
+    QString output();
+    bool isRunning() const;
+    // Waits for the end; true when it ended by itself with exit code 0.
+    bool waitForCleanExit(int timeoutMs = 30000);
+    bool terminate();
+
+    // The notes in the data file (read while the program is not writing).
+    std::vector<Sticky> notes() const;
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<QProcess> m_process;
+    QString m_output;
+    QElapsedTimer m_started;
+};
+
+} // namespace pinwell::desktop

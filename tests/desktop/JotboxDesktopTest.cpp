@@ -1,0 +1,124 @@
+// The real jotbox on a desktop with a window manager and a tray host: its
+// icon in the tray (and back after the tray host restarts), its hot keys
+// pressed as a user presses them, a hot key another program holds, the tray
+// menu's Exit, and a note that opens when the window it is attached to shows.
+#include "DesktopHelpers.h"
+#include "support/QtPrint.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace pinwell;
+using namespace pinwell::desktop;
+
+namespace {
+
+const QString NewNoteTitle = QStringLiteral("New Note");
+
+int visibleNotes()
+{
+    return int(visibleWindows(QStringLiteral("^") + NewNoteTitle + QStringLiteral("$")).size());
+}
+
+} // namespace
+
+TEST(JotboxDesktopTest, TheTrayIconAppearsAndComesBackWhenTheTrayHostRestarts)
+{
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    EXPECT_TRUE(jotbox.output().contains(QLatin1String("jotbox: tray icon added")));
+    ASSERT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
+    EXPECT_GE(trayIconGeometry()->width(), 16);
+
+    ASSERT_TRUE(restartTrayHost());
+    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: tray icon added again")))
+        << jotbox.output();
+    EXPECT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
+    EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(JotboxDesktopTest, HotKeysMakeHideAndShowNotes)
+{
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    EXPECT_FALSE(jotbox.output().contains(QLatin1String("Hotkey Error"))) << jotbox.output();
+
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() == 2; })) << jotbox.output();
+
+    pressKeys(QStringLiteral("ctrl+alt+h"));
+    EXPECT_TRUE(waitUntil([] { return visibleNotes() == 0; }));
+    pressKeys(QStringLiteral("ctrl+alt+u"));
+    EXPECT_TRUE(waitUntil([] { return visibleNotes() == 2; }));
+    EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(JotboxDesktopTest, AHotKeyAnotherProgramHoldsIsReportedAndTheOthersWork)
+{
+    XClient other;
+    ASSERT_TRUE(other.grabCtrlAlt('M'));
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    const QString said = jotbox.output();
+    EXPECT_TRUE(said.contains(QLatin1String(
+        "GeneralError: Hotkey Error | Unable to register Ctrl+Alt+M for Manages Notes Hook | "
+        "Check to see if another instance of Pinwell is running.")))
+        << said;
+    EXPECT_EQ(said.count(QLatin1String("Hotkey Error")), 1);
+
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    EXPECT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
+    EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(JotboxDesktopTest, ExitFromTheTrayMenuSavesEveryNoteAndEnds)
+{
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
+    const QString note = visibleWindows(NewNoteTitle).value(0);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), note});
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                    QStringLiteral("20"), QStringLiteral("typed on the desktop")});
+    QThread::msleep(300);
+
+    ASSERT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
+    click(trayIconGeometry()->center(), 3);
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: tray menu shown"))) << jotbox.output();
+    QThread::msleep(300);
+    pressKeys(QStringLiteral("Up")); // the last item: Exit
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(jotbox.waitForCleanExit()) << jotbox.output();
+
+    bool found = false;
+    for (const Sticky& n : jotbox.notes())
+        found = found || n.NOTETEXT.contains("typed on the desktop");
+    EXPECT_TRUE(found);
+}
+
+TEST(JotboxDesktopTest, ANoteOpensWhenTheWindowItIsAttachedToIsShown)
+{
+    JotboxRun jotbox;
+    const QString key = jotbox.addNote(QStringLiteral("Attached"), "for the report", 0,
+                                       QStringLiteral("Quarterly report - Editor"));
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    QThread::msleep(2000);
+    EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown")));
+
+    XClient other;
+    const quint32 id = other.showWindow(QStringLiteral("Quarterly report - Editor"));
+    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
+        << jotbox.output();
+    other.destroyWindow(id);
+    EXPECT_TRUE(jotbox.terminate());
+}
