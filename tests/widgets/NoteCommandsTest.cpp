@@ -4,6 +4,7 @@
 #include "core/NoteKey.h"
 #include "core/Pictures.h"
 #include "core/ProgramState.h"
+#include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
@@ -681,4 +682,34 @@ TEST_F(NoteCommandsTest, MenuButtonAndRightButton)
     QApplication::sendEvent(bare->textBox()->viewport(), &hidden);
     EXPECT_EQ(seen, QStringLiteral("NoteMenu"));
     EXPECT_EQ(bare->record().FILED, 1);
+}
+
+TEST_F(NoteCommandsTest, BulletsGoOnAfterEnterAndEndOnAnEmptyBulletLine)
+{
+    const QString key = store("");
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    w->textBox()->setFocus();
+    if (!w->textBox()->hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    ctrl(w, Qt::Key_B);
+    QTest::keyClicks(w->textBox(), QStringLiteral("milk"));
+    QTest::keyClick(w->textBox(), Qt::Key_Return);
+    QTest::keyClicks(w->textBox(), QStringLiteral("eggs"));
+    EXPECT_EQ(notes::rightTrimmed(w->textBox()->toPlainText()),
+              QStringLiteral("\u2022 milk\n\u2022 eggs"));
+    QTest::keyClick(w->textBox(), Qt::Key_Return);
+    // Enter on the empty bullet ends the list: the bullet goes and two line
+    // breaks follow the list.
+    QTest::keyClick(w->textBox(), Qt::Key_Return);
+    EXPECT_EQ(w->bulletMode(), 0);
+    QTest::keyClicks(w->textBox(), QStringLiteral("done"));
+    EXPECT_EQ(notes::rightTrimmed(w->textBox()->toPlainText()),
+              QStringLiteral("\u2022 milk\n\u2022 eggs\n\n\ndone"));
+    w->close();
+    EXPECT_EQ(load(key)->NOTETEXT, "\xE2\x80\xA2 milk\r\n\xE2\x80\xA2 eggs\r\n\r\n\r\ndone"
+                                   "\xFC\xFB"
+                                   "Message 104\xFD");
 }
