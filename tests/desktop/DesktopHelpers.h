@@ -84,6 +84,7 @@ public:
     bool waitForOutput(const QString& text, int timeoutMs = 15000);
     QString output();
     bool isRunning() const;
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     // Waits for the end; true when it ended by itself with exit code 0.
     bool waitForCleanExit(int timeoutMs = 30000);
     bool terminate();

@@ -5,6 +5,7 @@
 #include "DesktopHelpers.h"
 #include "support/QtPrint.h"
 
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -120,5 +121,45 @@ TEST(JotboxDesktopTest, ANoteOpensWhenTheWindowItIsAttachedToIsShown)
     EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
         << jotbox.output();
     other.destroyWindow(id);
+    EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(JotboxDesktopTest, AnotherProgramCopyingReachesTheClipboardLogButASelectionDoesNot)
+{
+    JotboxRun jotbox;
+    jotbox.setSetting(QStringLiteral("NOHotKey"), QStringLiteral("1"));
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    // xclip stays as the owner of what it copied, in the foreground with
+    // -quiet, until it is ended (by timeout at the latest).
+    auto copy = [](QProcess& xclip, const char* selection, const char* text) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), sessionDisplay());
+        xclip.setProcessEnvironment(env);
+        xclip.start(QStringLiteral("timeout"),
+                    {QStringLiteral("20"), QStringLiteral("xclip"), QStringLiteral("-quiet"),
+                     QStringLiteral("-selection"), QString::fromLatin1(selection)});
+        xclip.waitForStarted();
+        xclip.write(text);
+        xclip.waitForBytesWritten();
+        xclip.closeWriteChannel();
+        // Until it owns the selection, which then reads back as the text.
+        EXPECT_TRUE(waitUntil([&] {
+            return run(QStringLiteral("timeout"),
+                       {QStringLiteral("2"), QStringLiteral("xclip"), QStringLiteral("-o"),
+                        QStringLiteral("-selection"), QString::fromLatin1(selection)}) ==
+                   QLatin1String(text);
+        }));
+    };
+    QProcess primary, clipboard;
+    copy(primary, "primary", "a mouse selection");
+    EXPECT_FALSE(jotbox.waitForOutput(QStringLiteral("clipboard changed"), 1500));
+    copy(clipboard, "clipboard", "copied text");
+    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: clipboard changed"), 5000))
+        << jotbox.output();
+    for (QProcess* p : {&primary, &clipboard}) {
+        p->terminate();
+        p->waitForFinished(5000);
+    }
     EXPECT_TRUE(jotbox.terminate());
 }

@@ -131,6 +131,7 @@ void EntryWindow::setUp()
 
     // The clipboard log hears of every change; then the hot keys.
     m_clipboard = std::make_unique<platform::ClipboardWatch>([] {
+        say(QStringLiteral("clipboard changed"));
         if (const auto& record = control::ControlHooks::instance().clipboardRecorder)
             record();
     });
