@@ -54,8 +54,7 @@ NoteWindow::NoteWindow(const QString& mode, const QString& argument, QWidget* pa
     : QWidget(parent, Qt::Window), m_modeText(mode.left(20)), m_mode(mode.trimmed().toInt()),
       m_sticky(ProgramState::instance().DataDirectory),
       m_subjects(ProgramState::instance().DataDirectory),
-      m_slips(ProgramState::instance().DataDirectory),
-      m_addresses(ProgramState::instance().DataDirectory)
+      m_slips(ProgramState::instance().DataDirectory)
 {
     setObjectName(QStringLiteral("Main"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -198,7 +197,6 @@ bool NoteWindow::open()
     }
     m_subjects.open();
     m_slips.open();
-    m_addresses.open();
     if (!readNote())
         return false;
 
@@ -787,7 +785,6 @@ void NoteWindow::closeNote()
     m_sticky.close();
     m_subjects.close();
     m_slips.close();
-    m_addresses.close();
     Q_EMIT closed();
 }
 

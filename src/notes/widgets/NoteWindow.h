@@ -218,7 +218,6 @@ private:
     StickyTable m_sticky;
     Sticky2Table m_subjects;
     Sticky3Table m_slips;
-    Sticky4Table m_addresses;
 
     QBasicTimer m_saveTimer;
     QBasicTimer m_fadeTimer;

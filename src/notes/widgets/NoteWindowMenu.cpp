@@ -93,7 +93,7 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
     in.networking = settings().read(QString(), QStringLiteral("EnableNetworking")).trimmed() ==
                     QLatin1String("1");
     if (in.networking) {
-        // A table handle of its own: listing must not move the window's.
+        // Read afresh each time: the address book may change while the note is open.
         Sticky4Table book(state.DataDirectory);
         if (book.open() == 0) {
             book.setToStart(Sticky4::MAIN_KEY);
