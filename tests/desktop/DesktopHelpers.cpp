@@ -122,12 +122,27 @@ std::optional<QRect> trayIconGeometry(const QString& windowClass)
     return std::nullopt;
 }
 
-bool restartTrayHost()
+static bool session(const char* command)
 {
     int code = -1;
     run(QStringLiteral(PINWELL_SOURCE_DIR "/tests/desktop/x-session.sh"),
-        {QStringLiteral("restart-tray"), stateDirectory()}, &code, 30000);
+        {QString::fromLatin1(command), stateDirectory()}, &code, 30000);
     return code == 0;
+}
+
+bool restartTrayHost()
+{
+    return session("restart-tray");
+}
+
+bool stopTrayHost()
+{
+    return session("stop-tray");
+}
+
+bool startTrayHost()
+{
+    return session("start-tray");
 }
 
 // ---- XClient ----

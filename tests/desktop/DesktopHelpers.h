@@ -38,8 +38,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Where a program's icon sits in the tray host (by its window class), or
 // nothing when it is not in the tray.
 std::optional<QRect> trayIconGeometry(const QString& windowClass = QStringLiteral("jotbox"));
-// Ends the tray host and starts a new one.
+// Ends the tray host and starts a new one; or just one of the two.
 bool restartTrayHost();
+bool stopTrayHost();
+bool startTrayHost();
 
 // The test's own connection to the X server: another program on the desktop.
 class XClient

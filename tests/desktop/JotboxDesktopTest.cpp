@@ -39,6 +39,39 @@ TEST(JotboxDesktopTest, TheTrayIconAppearsAndComesBackWhenTheTrayHostRestarts)
     EXPECT_TRUE(jotbox.terminate());
 }
 
+TEST(JotboxDesktopTest, WithoutATrayHostItRunsAndTheIconComesWhenOneStarts)
+{
+    ASSERT_TRUE(stopTrayHost());
+    // The tests after this one need the tray host, whatever happens here.
+    struct TrayBack
+    {
+        bool started = false;
+        ~TrayBack()
+        {
+            if (!started)
+                startTrayHost();
+        }
+    } trayBack;
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    const bool running = jotbox.waitForOutput(QStringLiteral("jotbox: running"));
+    const QString said = jotbox.output();
+    EXPECT_TRUE(
+        said.contains(QLatin1String("jotbox: no tray icon: NotifyIcon(Add) failed, API error 0")))
+        << said.toStdString();
+    if (running) {
+        pressKeys(QStringLiteral("ctrl+alt+n")); // nothing else is amiss
+        EXPECT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
+    }
+    trayBack.started = true;
+    ASSERT_TRUE(startTrayHost());
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: tray icon added again")))
+        << jotbox.output();
+    EXPECT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
+    EXPECT_TRUE(jotbox.terminate());
+}
+
 TEST(JotboxDesktopTest, HotKeysMakeHideAndShowNotes)
 {
     JotboxRun jotbox;

@@ -5,6 +5,8 @@
 #   x-session.sh start DIR          start it; DIR/env then holds DISPLAY=:N
 #   x-session.sh stop DIR           end everything it started
 #   x-session.sh restart-tray DIR   end the tray host and start a new one
+#   x-session.sh stop-tray DIR      end the tray host
+#   x-session.sh start-tray DIR     start a tray host
 #
 # The processes' ids are kept in DIR. A watchdog ends the session when the
 # process that started it (CTest) is gone, so a run that is cut short leaves
@@ -101,11 +103,16 @@ stop)
   fi
   echo "X session ended"
   ;;
-restart-tray)
+restart-tray | stop-tray | start-tray)
   export DISPLAY
   DISPLAY="$(sed -n 's/^DISPLAY=//p' "$dir/env")"
-  stop_pids "$dir/trayer.pid"
-  start_tray
+  [[ "$cmd" != start-tray ]] && stop_pids "$dir/trayer.pid"
+  if [[ "$cmd" == stop-tray ]]; then
+    tray_is_gone() { ! xwininfo -root -tree -display "$DISPLAY" | grep -q '("panel" "trayer")'; }
+    wait_for 10 tray_is_gone
+  else
+    start_tray
+  fi
   ;;
 *)
   echo "unknown command: $cmd" >&2
