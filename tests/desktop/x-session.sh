@@ -37,9 +37,10 @@ start_tray() {
 }
 
 alive() { # pid; a process that has ended but is not yet reaped counts as gone
-  local state
-  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 1
-  [[ -n "$state" && "$state" != Z* ]]
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }" # the state follows the command name in parentheses
+  [[ -n "$stat" && "${stat:0:1}" != Z ]]
 }
 
 stop_pids() { # files...
