@@ -89,8 +89,8 @@ TEST_F(ControlCommandsTest, TilingOnAWideScreenPutsThreeNotesInARow)
         NoteWindow* n = noteWindow(open[i]);
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->pos(), QPoint(xs[i], 21)) << i;
-        // 250 + TileStep wide, unless the note window cannot be that narrow.
-        EXPECT_EQ(n->size(), QSize(std::max(254, n->minimumSizeHint().width()), 250)) << i;
+        EXPECT_EQ(n->size(), QSize(254, 250)) << i; // 250 + TileStep wide
+
     }
 }
 

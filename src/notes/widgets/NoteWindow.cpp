@@ -93,6 +93,9 @@ void NoteWindow::buildControls()
     const platform::DialogUnits du(base);
 
     m_toolbar = new QWidget(this);
+    // A narrow note cuts its toolbar off at the right rather than refusing
+    // the size it is given (tiling makes notes 250 pixels wide).
+    m_toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* bar = new QHBoxLayout(m_toolbar);
     bar->setContentsMargins(1, 1, 1, 1);
     bar->setSpacing(1);
@@ -441,15 +444,8 @@ void NoteWindow::applyLook()
 void NoteWindow::checkTimeSlipIcon()
 {
     bool running = false;
-    m_slips.clear();
-    m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
-    m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
-    m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
-    m_slips.set(Sticky3::SUBJECTKEY);
-    while (m_slips.next() == 0 &&
-           m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
-           m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
-           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME) {
+    setToThisNotesSlips();
+    while (nextSlipOfThisNote()) {
         if (m_slips.rec.LASTDATE != 0) {
             running = true;
             break;
@@ -758,15 +754,8 @@ void NoteWindow::closeNote()
         }
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
-            m_slips.clear();
-            m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
-            m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
-            m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
-            m_slips.set(Sticky3::SUBJECTKEY);
-            while (m_slips.next() == 0 &&
-                   m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
-                   m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
-                   m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME)
+            setToThisNotesSlips();
+            while (nextSlipOfThisNote())
                 m_slips.remove();
             m_sticky.remove();
         } else {

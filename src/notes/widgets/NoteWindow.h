@@ -181,6 +181,9 @@ private:
     QByteArray composeText();
     void applyLook();
     void checkTimeSlipIcon();
+    // The note's time slips are one range of their key: set, then read on.
+    void setToThisNotesSlips();
+    bool nextSlipOfThisNote();
     void updateBanner();
     void textChanged();
     void autoTitleFromText();

@@ -314,18 +314,28 @@ bool NoteWindow::saveAsText()
     return true;
 }
 
-std::vector<Sticky3> NoteWindow::noteTimeSlips()
+void NoteWindow::setToThisNotesSlips()
 {
-    std::vector<Sticky3> slips;
     m_slips.clear();
     m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
     m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
     m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
     m_slips.set(Sticky3::SUBJECTKEY);
-    while (m_slips.next() == 0 &&
+}
+
+bool NoteWindow::nextSlipOfThisNote()
+{
+    return m_slips.next() == 0 &&
            m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
            m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
-           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME)
+           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME;
+}
+
+std::vector<Sticky3> NoteWindow::noteTimeSlips()
+{
+    std::vector<Sticky3> slips;
+    setToThisNotesSlips();
+    while (nextSlipOfThisNote())
         slips.push_back(m_slips.rec);
     return slips;
 }
