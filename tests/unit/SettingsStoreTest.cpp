@@ -46,10 +46,10 @@ QString ownSubkey(int i)
     return subkeys[i % 3];
 }
 
-int runWriter(const QByteArray& spec)
+int runWriter(const QByteArray& job)
 {
-    // spec: "<settings file>|<writer number>|<file whose appearance starts the run>"
-    const QList<QByteArray> parts = spec.split('|');
+    // job: "<settings file>|<writer number>|<file whose appearance starts the run>"
+    const QList<QByteArray> parts = job.split('|');
     if (parts.size() != 3)
         return 2;
     SettingsStore store(QString::fromUtf8(parts[0]));
@@ -76,9 +76,9 @@ struct WriterHook
 {
     WriterHook()
     {
-        const QByteArray spec = qgetenv(kWriterVar);
-        if (!spec.isEmpty())
-            std::_Exit(runWriter(spec));
+        const QByteArray job = qgetenv(kWriterVar);
+        if (!job.isEmpty())
+            std::_Exit(runWriter(job));
     }
 } writerHook;
 

@@ -1,0 +1,290 @@
+// The note window's life after opening: its timers (save, fade, flash), focus
+// and window events, the events other windows post to it, and closing.
+#include "core/ProgramState.h"
+#include "notes/NotePlacement.h"
+#include "notes/widgets/NoteTextBox.h"
+#include "notes/widgets/NoteWindow.h"
+#include "platform/Clock.h"
+#include "platform/EventSound.h"
+#include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTimerEvent>
+
+namespace pinwell {
+
+namespace {
+const QString Main;
+constexpr int FadeStepMs = 20;
+
+platform::SettingsStore& settings()
+{
+    return platform::SettingsStore::user();
+}
+} // namespace
+
+void NoteWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_saveTimer.timerId())
+        periodicSave();
+    else if (event->timerId() == m_fadeTimer.timerId())
+        fadeStep();
+    else if (event->timerId() == m_flashTimer.timerId())
+        flashStep();
+    else
+        QWidget::timerEvent(event);
+}
+
+void NoteWindow::periodicSave()
+{
+    m_saveTimer.stop();
+    if (m_dirty) {
+        save();
+        m_dirty = false;
+    }
+}
+
+void NoteWindow::startFade()
+{
+    const int target = ProgramState::instance().InactiveTransparency;
+    if (m_onTop || target <= 0 || m_fadeLevel > 0)
+        return;
+    m_fadeLevel = 100;
+    m_fadeTimer.start(FadeStepMs, this);
+}
+
+void NoteWindow::stopFade()
+{
+    m_fadeLevel = 0;
+    m_fadeTimer.stop();
+}
+
+void NoteWindow::fadeStep()
+{
+    if (m_fadeLevel <= 0) {
+        stopFade();
+        return;
+    }
+    --m_fadeLevel;
+    const int alpha = int(255.0 / 100.0 * m_fadeLevel);
+    setWindowOpacity(alpha / 255.0);
+    if (ProgramState::instance().InactiveTransparency >= m_fadeLevel)
+        stopFade();
+}
+
+void NoteWindow::flashStep()
+{
+    if (m_flashCount <= 0 && !m_flashOn) {
+        m_flashTimer.stop();
+        return;
+    }
+    m_flashOn = !m_flashOn;
+    if (!m_flashOn)
+        --m_flashCount;
+    applyLook();
+}
+
+void NoteWindow::setOnTop(bool on)
+{
+    m_onTop = on;
+    if (on)
+        stopFade();
+    if (!isVisible())
+        return;
+    const QRect keep = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(keep);
+    show();
+}
+
+void NoteWindow::selectTab(int number)
+{
+    if (number >= 1 && number <= std::min<int>(int(m_tabs.size()), notes::MaxTabs))
+        m_tabBar->setCurrentIndex(number - 1);
+}
+
+void NoteWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            focusGained();
+        else
+            focusLost();
+    } else if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        stopFade();
+    }
+    QWidget::changeEvent(event);
+}
+
+void NoteWindow::focusGained()
+{
+    if (!m_text->hasFocus())
+        m_text->setFocus(Qt::ActiveWindowFocusReason);
+    if (m_opened) {
+        stopFade();
+        setWindowOpacity(1.0);
+    }
+    m_opened = true;
+}
+
+void NoteWindow::focusLost()
+{
+    // A caret blinking in a window nobody types into costs wake-ups; with
+    // dozens of notes open that adds up. The caret's place is kept.
+    if (m_text->hasFocus())
+        m_text->clearFocus();
+    if (m_opened)
+        startFade();
+}
+
+void NoteWindow::resizeEvent(QResizeEvent* event)
+{
+    stopFade();
+    QWidget::resizeEvent(event);
+}
+
+// Keys that reach the window itself: those of a control without keys of its
+// own (the tab bar), or that the text box passed on.
+void NoteWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (keyBeforeTextBox(event) || keyAfterTextBox(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NoteWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (rightButton(event->globalPos()))
+        event->accept();
+    else
+        QWidget::contextMenuEvent(event);
+}
+
+bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton &&
+            m_banner->rect().contains(click->position().toPoint())) {
+            runCommand(notes::NoteCommand::ClearAlarm, 0, Source::Banner);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteWindow::customEvent(QEvent* event)
+{
+    if (event->type() != platform::NumberedEvent::type()) {
+        QWidget::customEvent(event);
+        return;
+    }
+    const int code = static_cast<platform::NumberedEvent*>(event)->code();
+    switch (code) {
+    case TileNoteEvent:
+        stopFade();
+        move(m_tileX, m_tileY);
+        resize(250 + ProgramState::instance().TileStep, 250);
+        break;
+    case ShowNoteEvent:
+        stopFade();
+        show();
+        break;
+    case HideNoteEvent:
+    case HideNoteCommandEvent:
+        stopFade();
+        hide();
+        break;
+    case RestackNoteEvent:
+        stopFade();
+        raise();
+        break;
+    case platform::Event::CloseDown:
+    case platform::Event::Close:
+        close();
+        break;
+    case platform::Event::Restore:
+        if (m_onTop)
+            setOnTop(true);
+        break;
+    case platform::Event::GainFocus:
+        m_opened = true;
+        focusGained();
+        show();
+        raise();
+        activateWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void NoteWindow::closeEvent(QCloseEvent* event)
+{
+    closeNote();
+    event->accept();
+}
+
+void NoteWindow::closeNote()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_saveTimer.stop();
+    m_fadeTimer.stop();
+    m_flashTimer.stop();
+    ProgramState& state = ProgramState::instance();
+    if (!m_lockedOut) {
+        save();
+        QString current = m_text->toPlainText();
+        while (current.endsWith(QLatin1Char(' ')))
+            current.chop(1);
+        if (current.isEmpty() && m_tabs.size() < 2)
+            m_closeAction = 2;
+        if (!state.ShuttingDown) {
+            if (m_closeAction == 2)
+                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
+            else if (state.PlaySounds)
+                playSound(
+                    QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
+        }
+        state.SyncAfterTime = platform::Clock::clockTime() + 18000;
+        if (m_closeAction == 2) {
+            setToThisNotesSlips();
+            while (nextSlipOfThisNote())
+                m_slips.remove();
+            m_sticky.remove();
+        } else {
+            save();
+            const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+            if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
+                state.DismissedAttachments << attachment;
+        }
+        state.NoteClosedFlag = 1;
+        if (state.DownloadPending == 1 && state.StartupSyncDone == 1)
+            settings().write(Main, QStringLiteral("FailedSyncUpdate"), QStringLiteral("1"));
+        state.NotesChanged = 1;
+    }
+    if (!state.ShuttingDown)
+        state.removeOpenNote(m_windowId);
+    m_sticky.close();
+    m_subjects.close();
+    m_slips.close();
+    Q_EMIT closed();
+}
+
+void NoteWindow::playSound(const QString& file)
+{
+    platform::EventSound::play(file);
+}
+
+} // namespace pinwell
