@@ -3,6 +3,7 @@
 #include "core/ProgramState.h"
 #include "core/StartSequence.h"
 #include "core/Tables.h"
+#include "platform/store/Database.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
@@ -13,6 +14,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace pinwell;
 
@@ -308,4 +312,32 @@ TEST_F(StartSequenceTest, MissingLanguageFileIsReportedAndTextsAreEmpty)
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].startsWith(QLatin1String("Error: Language Table Load Error.")));
     EXPECT_EQ(Translate(1), QString());
+}
+
+TEST_F(StartSequenceTest, ANotesFileLockedByAnotherProgramIsNotTakenForDamaged)
+{
+    QDir().mkpath(dataDir());
+    addNote(dataDir(), QStringLiteral("still here"));
+    store::Database::setLockWaitMs(300);
+    std::atomic<bool> locked{false}, done{false};
+    std::thread holder([&] {
+        auto db = store::Database::forThread(QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS")));
+        ASSERT_EQ(db->ensureOpen(false), 0);
+        ASSERT_EQ(db->exec("BEGIN EXCLUSIVE;"), 0);
+        locked = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        db->exec("ROLLBACK;");
+    });
+    while (!locked)
+        std::this_thread::yield();
+    run();
+    done = true;
+    holder.join();
+    store::Database::setLockWaitMs(store::Database::DefaultLockWaitMs);
+
+    for (const Shown& e : ui.errors)
+        EXPECT_NE(e.title, QStringLiteral("Corrupted File"));
+    EXPECT_TRUE(QDir(dataDir()).entryList({QStringLiteral("JOTBOX-damaged-*")}).isEmpty());
+    EXPECT_EQ(titles(dataDir()), QStringList{QStringLiteral("still here")});
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 namespace pinwell::store {
 
 namespace {
+
+std::atomic<int> lockWait{Database::DefaultLockWaitMs};
 
 std::shared_mutex& replaceMutex()
 {
@@ -125,7 +128,7 @@ struct PrivateConnection {
         const QByteArray name = QFile::encodeName(path);
         if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return QFileInfo::exists(path) ? FileSystemError : FileNotFound;
-        sqlite3_busy_timeout(db, Database::LockWaitMs);
+        sqlite3_busy_timeout(db, Database::lockWaitMs());
         const QByteArray key = QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
         sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
         return NoError;
@@ -135,11 +138,23 @@ struct PrivateConnection {
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             return NoError;
-        return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? InvalidDataFile : FileSystemError;
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
+            return InvalidDataFile;
+        return (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? FileLocked : FileSystemError;
     }
 };
 
 } // namespace
+
+int Database::lockWaitMs()
+{
+    return lockWait.load();
+}
+
+void Database::setLockWaitMs(int ms)
+{
+    lockWait.store(ms);
+}
 
 Database::Database(QString path) : m_path(std::move(path)) {}
 
@@ -200,7 +215,7 @@ int Database::open(bool create)
         return m_lastError = FileSystemError;
     }
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, LockWaitMs);
+    sqlite3_busy_timeout(m_db, lockWaitMs());
     sqlite3_create_collation(m_db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
 
     const QByteArray key = QByteArray("PRAGMA key = '") + OwnerPassword + "';";
@@ -270,6 +285,9 @@ int Database::mapError(int sqliteCode) const
         return InvalidDataFile;
     case SQLITE_CONSTRAINT:
         return DuplicateKey;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileLocked;
     case SQLITE_CANTOPEN:
         return QFileInfo::exists(m_path) ? FileSystemError : FileNotFound;
     default:
@@ -490,9 +508,10 @@ int Database::replaceFile(const QString& source, const QString& target)
         rc = conn.open(dst);
         // Waits for every other writer to finish; a damaged target cannot be
         // locked through SQLite, and is replaced all the same.
-        if (rc == NoError && conn.exec("BEGIN EXCLUSIVE;") == FileSystemError) {
+        const int locked = rc == NoError ? conn.exec("BEGIN EXCLUSIVE;") : rc;
+        if (locked == FileLocked || locked == FileSystemError) {
             ::unlink(QFile::encodeName(staged).constData());
-            return FileSystemError;
+            return locked;
         }
     }
     if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(dst).constData()) != 0) {

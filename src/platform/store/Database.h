@@ -28,7 +28,11 @@ struct TableDef;
 class Database {
 public:
     static constexpr const char* OwnerPassword = "806pe47(";
-    static constexpr int LockWaitMs = 10000;
+    static constexpr int DefaultLockWaitMs = 10000;
+    // How long an operation waits for another connection's lock (tests
+    // shorten it); connections opened afterwards use the new value.
+    static int lockWaitMs();
+    static void setLockWaitMs(int ms);
 
     ~Database();
     Database(const Database&) = delete;

@@ -12,6 +12,7 @@ enum StoreError : int {
     FileNotFound = 2,         // the data file or its folder does not exist
     NoMoreRecords = 33,       // read past the end, or no record to put/delete
     RecordNotFound = 35,      // a get by key found nothing
+    FileLocked = 32,          // another connection held its lock past the wait
     DuplicateKey = 40,        // an add or put would duplicate a unique key
     InvalidDataFile = 36,     // not a database, damaged, or the key does not open it
     InvalidRecordDecl = 47,   // the stored table has another layout than declared

@@ -44,6 +44,8 @@ QString storeErrorText(int code)
         return QStringLiteral("Record not found");
     case DuplicateKey:
         return QStringLiteral("Creates duplicate key");
+    case FileLocked:
+        return QStringLiteral("File is locked by another program");
     case InvalidDataFile:
         return QStringLiteral("Invalid data file");
     case InvalidRecordDecl:
