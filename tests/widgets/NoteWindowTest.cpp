@@ -433,3 +433,32 @@ TEST_F(NoteWindowTest, ARunningTimeSlipShowsTheTimeSlipIcon)
     ASSERT_NE(plain, nullptr);
     EXPECT_NE(running, plain->windowIcon().pixmap(32).toImage());
 }
+
+TEST_F(NoteWindowTest, TextTypedIntoANoteWhoseRecordWentAwayIsStillSaved)
+{
+    const QString key = store("first words ");
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+    {
+        // Another window removes the record while this one stays open.
+        StickyTable other(dir.path());
+        ASSERT_EQ(other.open(), 0);
+        other.rec.ENTRYPER = QStringLiteral("TST");
+        other.rec.ENTRYDATE = 79000;
+        other.rec.ENTRYTIME = 1;
+        ASSERT_EQ(other.get(Sticky::ENTRY_KEY), 0);
+        ASSERT_EQ(other.remove(), 0);
+    }
+    w->textBox()->moveCursor(QTextCursor::End);
+    w->textBox()->insertPlainText(QStringLiteral("and more"));
+    w->periodicSave();
+    const auto saved = load(key);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->NOTETEXT, tab("first words and more", "Message 104"));
+    w->close();
+    StickyTable t(dir.path());
+    ASSERT_EQ(t.open(), 0);
+    qint64 n = 0;
+    t.count(n);
+    EXPECT_EQ(n, 1); // rewritten, not added twice
+}

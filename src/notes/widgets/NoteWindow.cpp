@@ -399,8 +399,22 @@ void NoteWindow::save()
     if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
         m_sticky.rec.USECOLOR = 1;
     m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
-    m_sticky.put();
+    writeRecord();
     m_sticky.rec.NOTETEXT = body;
+}
+
+// When the record is no longer there to rewrite (the notes file was replaced,
+// or another window removed it while this one stayed open), it is found again
+// by its key, or added anew: what the user typed is never dropped.
+int NoteWindow::writeRecord()
+{
+    const int rc = m_sticky.put();
+    if (rc != store::NoMoreRecords)
+        return rc;
+    const Sticky mine = m_sticky.rec;
+    const bool found = m_sticky.get(Sticky::ENTRY_KEY) == store::NoError;
+    m_sticky.rec = mine;
+    return found ? m_sticky.put() : m_sticky.add();
 }
 
 void NoteWindow::applyLook()

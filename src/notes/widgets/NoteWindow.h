@@ -181,6 +181,7 @@ private:
     QByteArray composeText();
     void applyLook();
     void checkTimeSlipIcon();
+    int writeRecord();
     // The note's time slips are one range of their key: set, then read on.
     void setToThisNotesSlips();
     bool nextSlipOfThisNote();
