@@ -1,5 +1,6 @@
 #include "DesktopHelpers.h"
 #include "platform/widgets/Pictures.h"
+#include "support/ScopedEnv.h"
 #include "support/WarningGuard.h"
 
 #include <QApplication>
@@ -27,14 +28,7 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QString dir = QDir(home.path()).filePath(QString::fromLatin1(name));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-        qputenv(name, QFile::encodeName(dir));
-    }
+    const pinwell::testing::TestHome home; // private XDG folders for the whole run
     pinwell::testing::installWarningGuard();
     QApplication app(argc, argv);
     pinwell::platform::initPictures();

@@ -1,9 +1,8 @@
 #include "platform/widgets/Pictures.h"
+#include "support/ScopedEnv.h"
 #include "support/WarningGuard.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +12,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QString dir = QDir(home.path()).filePath(QString::fromLatin1(name));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-        qputenv(name, QFile::encodeName(dir));
-    }
+    const pinwell::testing::TestHome home; // private XDG folders for the whole run
     pinwell::testing::installWarningGuard();
     QApplication app(argc, argv);
     pinwell::platform::initPictures();
