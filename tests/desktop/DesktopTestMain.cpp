@@ -4,8 +4,6 @@
 #include "support/WarningGuard.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
