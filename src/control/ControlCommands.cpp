@@ -346,6 +346,9 @@ void ControlCommands::CloseAllNotes()
     for (auto it = m_state.OpenNotes.rbegin(); it != m_state.OpenNotes.rend(); ++it)
         registry().post(it->windowId, platform::Event::CloseDown);
     m_state.OpenNotes.clear();
+    // The notes live on this thread: they close (and save, quietly) now,
+    // while they can still see that everything is being shut down.
+    QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());
     m_state.ShuttingDown = 0;
 }
 

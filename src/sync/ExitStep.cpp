@@ -47,11 +47,14 @@ void ApplicationExitStep(int first, int second)
     ProgramState& state = ProgramState::instance();
     if (second == 0 || first == 1) {
         auto& registry = platform::WindowRegistry::instance();
+        state.ShuttingDown = 1;
         for (auto it = state.OpenNotes.rbegin(); it != state.OpenNotes.rend(); ++it)
             registry.post(it->windowId, platform::Event::CloseDown);
         state.OpenNotes.clear();
-        // Note windows live on this thread: let them close and save now.
+        // Note windows live on this thread: let them close and save now,
+        // knowing that the program is ending (no sounds, no questions).
         QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());
+        state.ShuttingDown = 0;
     }
 
     platform::SettingsStore& settings = platform::SettingsStore::user();

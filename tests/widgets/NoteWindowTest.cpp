@@ -7,6 +7,7 @@
 #include "notes/NotePlacement.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
@@ -461,4 +462,54 @@ TEST_F(NoteWindowTest, TextTypedIntoANoteWhoseRecordWentAwayIsStillSaved)
     qint64 n = 0;
     t.count(n);
     EXPECT_EQ(n, 1); // rewritten, not added twice
+}
+
+namespace {
+class RecordingDialogs : public platform::LoggingDialogs {
+public:
+    QStringList* errors;
+    explicit RecordingDialogs(QStringList* list) : errors(list) {}
+    void generalError(const QString& mainText, const QString& secondLine,
+                      const QString& title) override
+    {
+        *errors << title + QStringLiteral(" | ") + secondLine + QStringLiteral(" | ") + mainText;
+    }
+};
+} // namespace
+
+TEST_F(NoteWindowTest, ANoteThatCannotBeSavedStaysOpenOrLeavesItsTextInAFile)
+{
+    QStringList errors;
+    platform::Dialogs::install(std::make_unique<RecordingDialogs>(&errors));
+    const QString key = store("precious ");
+    QPointer<NoteWindow> w = openNote(key);
+    ASSERT_TRUE(w);
+    w->textBox()->moveCursor(QTextCursor::End);
+    w->textBox()->insertPlainText(QStringLiteral("words ✓"));
+
+    // The notes file becomes unusable under the open window.
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS"));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".moved")));
+    ASSERT_TRUE(QDir().mkdir(file));
+
+    EXPECT_FALSE(w->close());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QLatin1String("Pinwell | ")));
+
+    // When everything shuts down, the text goes to a file beside the notes.
+    resetExitStepForTests();
+    ApplicationExitStep(1, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    const QStringList rescued =
+        QDir(dir.path()).entryList({QStringLiteral("Unsaved note 00790000000001TST*.txt")});
+    ASSERT_EQ(rescued.size(), 1);
+    QFile f(QDir(dir.path()).filePath(rescued[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("precious words \xE2\x9C\x93"));
+    platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
+    QDir().rmdir(file);
+    QFile::rename(file + QStringLiteral(".moved"), file);
 }

@@ -383,10 +383,10 @@ QByteArray NoteWindow::composeText()
     return notes::composeStored(m_tabs, QString());
 }
 
-void NoteWindow::save()
+int NoteWindow::save()
 {
     if (m_lockedOut)
-        return;
+        return store::NoError;
     const QByteArray body = composeText();
     const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
     if (isMinimized())
@@ -399,8 +399,9 @@ void NoteWindow::save()
     if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
         m_sticky.rec.USECOLOR = 1;
     m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
-    writeRecord();
+    const int rc = writeRecord();
     m_sticky.rec.NOTETEXT = body;
+    return rc;
 }
 
 // When the record is no longer there to rewrite (the notes file was replaced,

@@ -118,7 +118,8 @@ public:
     // Written by the control window before it posts TileNoteEvent.
     void setTilePosition(int x, int y) { m_tileX = x, m_tileY = y; }
 
-    void save();
+    // Writes the note; 0 or the store's error.
+    int save();
     void setOnTop(bool on);
     void selectTab(int number);
     // The note's tabs after a change of the stored text (Reload).
@@ -191,7 +192,9 @@ private:
     void bulletOnNewLine();
     void startFade();
     void stopFade();
-    void closeNote();
+    // False when the note could not be saved and stays open.
+    bool closeNote();
+    void writeRescueFile();
     void playSound(const QString& file);
 
     QString m_modeText;

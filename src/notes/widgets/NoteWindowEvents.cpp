@@ -5,7 +5,9 @@
 #include "notes/widgets/NoteTextBox.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/EventSound.h"
+#include "platform/store/TextFile.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -230,26 +232,44 @@ void NoteWindow::customEvent(QEvent* event)
 
 void NoteWindow::closeEvent(QCloseEvent* event)
 {
-    closeNote();
-    event->accept();
+    if (closeNote())
+        event->accept();
+    else
+        event->ignore();
 }
 
-void NoteWindow::closeNote()
+bool NoteWindow::closeNote()
 {
     if (m_closing)
-        return;
+        return true;
     m_closing = true;
-    m_saveTimer.stop();
-    m_fadeTimer.stop();
-    m_flashTimer.stop();
     ProgramState& state = ProgramState::instance();
     if (!m_lockedOut) {
-        save();
+        const int saved = save();
         QString current = m_text->toPlainText();
         while (current.endsWith(QLatin1Char(' ')))
             current.chop(1);
         if (current.isEmpty() && m_tabs.size() < 2)
             m_closeAction = 2;
+        if (saved != store::NoError && m_closeAction != 2) {
+            // A full disk or a file that went away must not take the text
+            // with it: the note stays open, or, when everything is being
+            // shut down, its text goes to a file beside the notes.
+            if (!state.ShuttingDown) {
+                m_closing = false;
+                platform::Dialogs::instance().generalError(
+                    QStringLiteral("This note could not be saved, so it stays open.\r\r"
+                                   "Close it again when the problem is solved."),
+                    store::storeErrorText(saved), QStringLiteral("Pinwell"));
+                return false;
+            }
+            writeRescueFile();
+        }
+    }
+    m_saveTimer.stop();
+    m_fadeTimer.stop();
+    m_flashTimer.stop();
+    if (!m_lockedOut) {
         if (!state.ShuttingDown) {
             if (m_closeAction == 2)
                 playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
@@ -280,6 +300,25 @@ void NoteWindow::closeNote()
     m_subjects.close();
     m_slips.close();
     Q_EMIT closed();
+    return true;
+}
+
+void NoteWindow::writeRescueFile()
+{
+    const QString stamp = platform::Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString path = QDir(ProgramState::instance().DataDirectory)
+                             .filePath(QStringLiteral("Unsaved note %1 %2.txt").arg(noteKey(), stamp));
+    store::TextFile file;
+    if (file.create(path) != store::NoError)
+        return;
+    file.appendLine(m_sticky.rec.TITLEBAR);
+    for (const notes::NoteTab& tab : m_tabs) {
+        file.appendLine(QString());
+        file.appendLine(QStringLiteral("[") + tab.name + QStringLiteral("]"));
+        for (const QString& line : tab.text.split(QLatin1Char('\n')))
+            file.appendLine(line);
+    }
+    file.close();
 }
 
 void NoteWindow::playSound(const QString& file)
