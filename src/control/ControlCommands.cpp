@@ -268,28 +268,39 @@ void ControlCommands::OpenStartupNotes()
         }
         return;
     }
-    std::vector<QString> toOpen;
-    if (m_sticky) {
-        m_sticky->clear();
-        m_sticky->rec.ENTRYPER = upperPer();
-        m_sticky->set(Sticky::ENTRY_KEY, 1);
-    }
-    while (m_sticky && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
-        const Sticky& r = m_sticky->rec;
-        if (r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty()) {
-            const QString key = keyOf(r);
-            if (!key.isEmpty())
-                toOpen.push_back(key);
-        }
-    }
-    int count = 0;
-    for (const QString& key : toOpen) {
-        ++count;
-        OpenNote(NoteArgument{*NoteKey::parse(key), count}.toString());
-    }
+    openCascaded(currentUsersNotes([](const Sticky& r) {
+        return r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty();
+    }));
     m_state.StartupRetry = 0;
     m_state.SyncFailed = 0;
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
+}
+
+std::vector<QString>
+ControlCommands::currentUsersNotes(const std::function<bool(const Sticky&)>& wanted)
+{
+    std::vector<QString> keys;
+    if (!m_sticky)
+        return keys;
+    m_sticky->clear();
+    m_sticky->rec.ENTRYPER = upperPer();
+    m_sticky->set(Sticky::ENTRY_KEY, 1);
+    while (m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+        if (!wanted(m_sticky->rec))
+            continue;
+        const QString key = keyOf(m_sticky->rec);
+        if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+void ControlCommands::openCascaded(const std::vector<QString>& keys)
+{
+    // Opened after the walk: a note window reads the table too.
+    int count = 0;
+    for (const QString& key : keys)
+        OpenNote(NoteArgument{*NoteKey::parse(key), ++count}.toString());
 }
 
 void ControlCommands::OpenNote(const QString& argument)
@@ -311,32 +322,15 @@ void ControlCommands::OpenNotesCommand(bool findMode)
     StartupDownload();
     const QString findWhat = trimmedRight(m_state.FindWhat);
     const Qt::CaseSensitivity cs = m_state.MatchCase == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    std::vector<QString> toOpen;
-    if (m_sticky) {
-        m_sticky->clear();
-        m_sticky->rec.ENTRYPER = upperPer();
-        m_sticky->set(Sticky::ENTRY_KEY, 1);
-    }
-    while (m_sticky && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
-        const Sticky& r = m_sticky->rec;
+    openCascaded(currentUsersNotes([&](const Sticky& r) {
         if (!r.STOREDID.trimmed().isEmpty())
-            continue; // never open a note with a password unasked
+            return false; // never open a note with a password unasked
         if (m_findMode) {
             const QString text = trimmedRight(QString::fromUtf8(r.NOTETEXT));
-            if (!text.contains(findWhat, cs) && !r.TITLEBAR.contains(findWhat, cs))
-                continue;
-        } else if (r.FILED == 1 || r.SKIPONOPEN != 1) {
-            continue;
+            return text.contains(findWhat, cs) || r.TITLEBAR.contains(findWhat, cs);
         }
-        const QString key = keyOf(r);
-        if (!key.isEmpty())
-            toOpen.push_back(key);
-    }
-    int count = 0;
-    for (const QString& key : toOpen) {
-        ++count;
-        OpenNote(NoteArgument{*NoteKey::parse(key), count}.toString());
-    }
+        return r.FILED == 0 && r.SKIPONOPEN == 1;
+    }));
     m_findMode = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace pinwell {
@@ -151,6 +152,10 @@ private:
     void postToAllNotes(int code);
     bool isCurrentUser(const QString& per) const;
     QString upperPer() const;
+    // The keys of the current user's notes that `wanted` accepts, in key order.
+    std::vector<QString> currentUsersNotes(const std::function<bool(const Sticky&)>& wanted);
+    // Opens them with cascade positions 1, 2, 3 ...
+    void openCascaded(const std::vector<QString>& keys);
     bool syncConditionsForTimedRun() const;
     void runSync(int mode);
 

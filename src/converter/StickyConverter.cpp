@@ -79,23 +79,6 @@ struct Statement
     explicit operator bool() const { return stmt != nullptr; }
 };
 
-int mapSqlite(int code)
-{
-    switch (code & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return NoError;
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return InvalidDataFile;
-    case SQLITE_CONSTRAINT:
-        return DuplicateKey;
-    default:
-        return FileSystemError;
-    }
-}
-
 // Whether schema.label holds exactly the declared columns: 0, 47 when they
 // differ, 2 when there is no such table. Asks the file itself, never what a
 // connection remembers of an earlier check, since both layouts share a label.
@@ -104,7 +87,7 @@ int checkLayout(sqlite3* db, const char* schema, const TableDef& def)
     Statement info(db,
                    QByteArray("PRAGMA ") + schema + ".table_info(" + sql::quoted(def.label) + ");");
     if (!info)
-        return mapSqlite(sqlite3_errcode(db));
+        return Database::errorFromSqlite(sqlite3_errcode(db));
     const auto expected = sql::columns(def);
     size_t n = 0;
     bool same = true;
@@ -120,7 +103,7 @@ int checkLayout(sqlite3* db, const char* schema, const TableDef& def)
         ++n;
     }
     if (step != SQLITE_DONE)
-        return mapSqlite(step);
+        return Database::errorFromSqlite(step);
     if (n == 0)
         return FileNotFound;
     return same && n == expected.size() ? NoError : InvalidRecordDecl;
@@ -141,12 +124,12 @@ qint64 countRows(sqlite3* db, const QByteArray& table, int& rc)
 {
     Statement count(db, "SELECT count(*) FROM " + table + ";");
     if (!count) {
-        rc = mapSqlite(sqlite3_errcode(db));
+        rc = Database::errorFromSqlite(sqlite3_errcode(db));
         return -1;
     }
     const int step = sqlite3_step(count.stmt);
     if (step != SQLITE_ROW) {
-        rc = mapSqlite(step);
+        rc = Database::errorFromSqlite(step);
         return -1;
     }
     rc = NoError;
@@ -222,7 +205,7 @@ bool Conversion::fail(Step step, int code, sqlite3* db, int sysErrno)
     m_result.errorText = storeErrorText(code);
     if (code == FileSystemError) {
         // The driver's or the file system's own words say more than the code.
-        if (db && mapSqlite(sqlite3_errcode(db)) != NoError)
+        if (db && Database::errorFromSqlite(sqlite3_errcode(db)) != NoError)
             m_result.errorText = QString::fromUtf8(sqlite3_errmsg(db));
         else if (sysErrno != 0)
             m_result.errorText = QString::fromLocal8Bit(std::strerror(sysErrno));
@@ -357,15 +340,15 @@ bool Conversion::verifyAgainstOlder(sqlite3* db)
     Statement staged(db, "SELECT " + sql::fieldList(newDef) + " FROM " + StagingSchema + "." +
                              sql::quoted(newDef.label) + " ORDER BY \"RECNO\";");
     if (!older || !staged)
-        return fail(Step::Verify, mapSqlite(sqlite3_errcode(db)), db);
+        return fail(Step::Verify, Database::errorFromSqlite(sqlite3_errcode(db)), db);
     qint64 record = 0;
     for (;;) {
         const int a = sqlite3_step(older.stmt);
         if (a != SQLITE_ROW && a != SQLITE_DONE)
-            return fail(Step::Verify, mapSqlite(a), db);
+            return fail(Step::Verify, Database::errorFromSqlite(a), db);
         const int b = sqlite3_step(staged.stmt);
         if (b != SQLITE_ROW && b != SQLITE_DONE)
-            return fail(Step::Verify, mapSqlite(b), db);
+            return fail(Step::Verify, Database::errorFromSqlite(b), db);
         if (a == SQLITE_DONE || b == SQLITE_DONE) {
             if (a != b || record != m_result.records)
                 return failCheck(QStringLiteral("The converted table holds another number of "
@@ -399,13 +382,13 @@ bool Conversion::replaceTable()
     {
         Statement attach(db, QByteArray("ATTACH DATABASE ?1 AS ") + StagingSchema + " KEY ?2;");
         if (!attach)
-            return fail(Step::Replace, mapSqlite(sqlite3_errcode(db)), db);
+            return fail(Step::Replace, Database::errorFromSqlite(sqlite3_errcode(db)), db);
         sqlite3_bind_text(attach.stmt, 1, outPath.constData(), int(outPath.size()),
                           SQLITE_TRANSIENT);
         sqlite3_bind_text(attach.stmt, 2, Database::OwnerPassword, -1, SQLITE_STATIC);
         const int step = sqlite3_step(attach.stmt);
         if (step != SQLITE_DONE)
-            return fail(Step::Replace, mapSqlite(step), db);
+            return fail(Step::Replace, Database::errorFromSqlite(step), db);
     }
 
     const QByteArray table = sql::quoted(Sticky::definition().label);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -116,7 +115,8 @@ void syncDirectory(const QString& file)
 }
 
 // A connection of its own, not shared, for whole-file work.
-struct PrivateConnection {
+struct PrivateConnection
+{
     sqlite3* db = nullptr;
     ~PrivateConnection()
     {
@@ -135,12 +135,7 @@ struct PrivateConnection {
     }
     int exec(const char* sql)
     {
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            return NoError;
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-            return InvalidDataFile;
-        return (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) ? FileLocked : FileSystemError;
+        return Database::errorFromSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
     }
 };
 
@@ -182,7 +177,9 @@ std::shared_lock<std::shared_mutex> Database::operationLock()
 
 bool Database::sameFileOnDisk() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         return false;
     return st.st_dev == m_dev && st.st_ino == m_ino;
@@ -199,7 +196,9 @@ int Database::ensureOpen(bool create)
 int Database::open(bool create)
 {
     const QByteArray name = QFile::encodeName(m_path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(name.constData(), &st) != 0) {
         if (!create || !QFileInfo(m_path).absoluteDir().exists())
             return m_lastError = FileNotFound;
@@ -273,7 +272,7 @@ void Database::close()
     m_batchDepth = 0;
 }
 
-int Database::mapError(int sqliteCode) const
+int Database::errorFromSqlite(int sqliteCode)
 {
     switch (sqliteCode & 0xff) {
     case SQLITE_OK:
@@ -288,11 +287,16 @@ int Database::mapError(int sqliteCode) const
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return FileLocked;
-    case SQLITE_CANTOPEN:
-        return QFileInfo::exists(m_path) ? FileSystemError : FileNotFound;
     default:
         return FileSystemError;
     }
+}
+
+int Database::mapError(int sqliteCode) const
+{
+    if ((sqliteCode & 0xff) == SQLITE_CANTOPEN && !QFileInfo::exists(m_path))
+        return FileNotFound;
+    return errorFromSqlite(sqliteCode);
 }
 
 sqlite3_stmt* Database::statement(const QByteArray& sql)
@@ -405,7 +409,8 @@ int Database::ensureTable(const TableDef& def, bool create)
     int rc;
     while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
         const int nameCol = pragmaForm ? 1 : 0;
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, nameCol)));
+        names << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(info, nameCol)));
         types << QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_column_text(info, nameCol + 1)));
     }

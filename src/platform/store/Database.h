@@ -58,6 +58,9 @@ public:
     sqlite3_stmt* statement(const QByteArray& sql);
     int lastError() const { return m_lastError; }
     int mapError(int sqliteCode) const;
+    // The store's code for an SQLite result code (a failed open of a missing
+    // file needs the path and is told apart by mapError).
+    static int errorFromSqlite(int sqliteCode);
     sqlite3* handle() const { return m_db; }
 
     // Changes whenever anything in the file may have changed since the last

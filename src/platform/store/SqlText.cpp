@@ -43,7 +43,8 @@ QByteArray fieldList(const TableDef& def)
     return out;
 }
 
-bool uniformDirection(const KeyDef& key)
+// Whether every component of the key sorts the same way.
+static bool uniformDirection(const KeyDef& key)
 {
     for (const KeyPart& p : key.parts)
         if (p.descending != key.parts.front().descending)
@@ -82,8 +83,8 @@ QByteArray keyFilter(const TableDef& def, const KeyDef& key)
         const FieldDef& f = def.fields[size_t(key.parts[i].field)];
         if (i)
             out += " AND ";
-        const bool text = f.type == FieldType::Text || f.type == FieldType::Decimal ||
-                          f.type == FieldType::Memo;
+        const bool text =
+            f.type == FieldType::Text || f.type == FieldType::Decimal || f.type == FieldType::Memo;
         out += quoted(f.label) + (text ? " = ''" : " = 0");
     }
     return out + ")";

@@ -22,8 +22,6 @@ std::vector<QByteArray> createStatements(const TableDef& def);
 // The comma-separated column list in field order (no record number).
 QByteArray fieldList(const TableDef& def);
 
-// Whether every component of the key sorts the same way.
-bool uniformDirection(const KeyDef& key);
 // The key's components plus the record number as the final tie-break.
 struct OrderPart {
     QByteArray column;

@@ -11,14 +11,6 @@ int TableDef::fieldIndex(const QString& name) const
     return -1;
 }
 
-int TableDef::keyIndex(const QString& name) const
-{
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].label.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
 bool TableDef::isCaseInsensitiveText(int field) const
 {
     if (fields[size_t(field)].type != FieldType::Text)

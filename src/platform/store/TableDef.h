@@ -59,7 +59,6 @@ struct TableDef {
     std::vector<RelationDef> relations;
 
     int fieldIndex(const QString& label) const;
-    int keyIndex(const QString& label) const;
     // Whether the field is a text component of some case-insensitive key,
     // in which case its column compares with the store's case-blind collation.
     bool isCaseInsensitiveText(int field) const;
