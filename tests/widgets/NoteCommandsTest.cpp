@@ -1,6 +1,7 @@
 // The commands of a note window offscreen, against a real notes file: the
 // menu and its numbers, the toolbar, the keys, the banner, and what each
 // command leaves in the window and in the stored note.
+#include "NoteTestHelpers.h"
 #include "core/NoteKey.h"
 #include "core/Pictures.h"
 #include "core/ProgramState.h"
@@ -107,31 +108,11 @@ protected:
     QString store(const QByteArray& text, int time = 1, int color = 3,
                   const std::function<void(Sticky&)>& more = {})
     {
-        StickyTable t(dir.path());
-        EXPECT_EQ(t.open(), 0);
-        t.rec.ENTRYPER = QStringLiteral("TST");
-        t.rec.ENTRYDATE = 79000;
-        t.rec.ENTRYTIME = time;
-        t.rec.TITLEBAR = QStringLiteral("Stored");
-        t.rec.USECOLOR = quint8(color);
-        t.rec.NOTETEXT = text;
-        if (more)
-            more(t.rec);
-        EXPECT_EQ(t.add(), 0);
-        return NoteKey(79000, time, QStringLiteral("TST")).toString();
+        return pinwell::testing::storeNote(dir.path(), text, time, color, more);
     }
     std::optional<Sticky> load(const QString& key)
     {
-        const auto k = NoteKey::parse(key);
-        StickyTable t(dir.path());
-        if (t.open() != 0)
-            return std::nullopt;
-        t.rec.ENTRYPER = k->per();
-        t.rec.ENTRYDATE = k->date();
-        t.rec.ENTRYTIME = k->time();
-        if (t.get(Sticky::ENTRY_KEY) != 0)
-            return std::nullopt;
-        return t.rec;
+        return pinwell::testing::loadNote(dir.path(), key);
     }
     void addSlip(int noteTime, qint32 date, const QString& comment, qint64 hours, qint64 rate)
     {
@@ -148,13 +129,7 @@ protected:
     }
     NoteWindow* openNote(const QString& key, const QString& mode = QStringLiteral("0"))
     {
-        auto* w = new NoteWindow(mode, key);
-        if (!w->open()) {
-            delete w;
-            return nullptr;
-        }
-        w->show();
-        return w;
+        return pinwell::testing::openNoteWindow(key, mode);
     }
     static void setCaret(NoteWindow* w, int position)
     {

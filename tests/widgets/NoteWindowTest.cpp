@@ -1,11 +1,13 @@
 // The note window offscreen, against a real notes file: opening, tabs, the
 // sound header, position, colour, fading, auto title, and above all that
 // nothing typed is lost however the window closes.
+#include "notes/widgets/NoteWindow.h"
+
+#include "NoteTestHelpers.h"
 #include "control/widgets/EntryWindow.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "notes/NotePlacement.h"
-#include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowRegistry.h"
@@ -22,14 +24,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
 #include <gtest/gtest.h>
 
 using namespace pinwell;
 
 namespace {
 
-class NoteWindowTest : public ::testing::Test {
+class NoteWindowTest : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     platform::SettingsStore& settings = platform::SettingsStore::user();
@@ -62,43 +64,18 @@ protected:
     }
 
     // A stored note; returns its NoteKey.
-    QString store(const QByteArray& text, int time = 1, const QString& fileName = {},
-                  int color = 3)
+    QString store(const QByteArray& text, int time = 1, const QString& fileName = {}, int color = 3)
     {
-        StickyTable t(dir.path());
-        EXPECT_EQ(t.open(), 0);
-        t.rec.ENTRYPER = QStringLiteral("TST");
-        t.rec.ENTRYDATE = 79000;
-        t.rec.ENTRYTIME = time;
-        t.rec.TITLEBAR = QStringLiteral("Stored");
-        t.rec.USECOLOR = quint8(color);
-        t.rec.FILENAME = fileName;
-        t.rec.NOTETEXT = text;
-        EXPECT_EQ(t.add(), 0);
-        return NoteKey(79000, time, QStringLiteral("TST")).toString();
+        return pinwell::testing::storeNote(dir.path(), text, time, color,
+                                           [&](Sticky& r) { r.FILENAME = fileName; });
     }
     std::optional<Sticky> load(const QString& key)
     {
-        const auto k = NoteKey::parse(key);
-        StickyTable t(dir.path());
-        if (t.open() != 0)
-            return std::nullopt;
-        t.rec.ENTRYPER = k->per();
-        t.rec.ENTRYDATE = k->date();
-        t.rec.ENTRYTIME = k->time();
-        if (t.get(Sticky::ENTRY_KEY) != 0)
-            return std::nullopt;
-        return t.rec;
+        return pinwell::testing::loadNote(dir.path(), key);
     }
     NoteWindow* openNote(const QString& key, const QString& mode = QStringLiteral("0"))
     {
-        auto* w = new NoteWindow(mode, key);
-        if (!w->open()) {
-            delete w;
-            return nullptr;
-        }
-        w->show();
-        return w;
+        return pinwell::testing::openNoteWindow(key, mode);
     }
     static void type(NoteWindow* w, const QString& text)
     {
@@ -382,7 +359,9 @@ TEST_F(NoteWindowTest, NothingTypedIsLostHoweverTheWindowCloses)
         const auto saved = load(key);
         ASSERT_TRUE(saved);
         const QByteArray expected = QByteArray("before typed \xE2\x9C\x93 ") + name +
-                                    "\xFC\xFB" "Message 104" "\xFD";
+                                    "\xFC\xFB"
+                                    "Message 104"
+                                    "\xFD";
         EXPECT_EQ(saved->NOTETEXT, expected);
         if (route == Route::PeriodicSave)
             delete w.data();
@@ -465,7 +444,8 @@ TEST_F(NoteWindowTest, TextTypedIntoANoteWhoseRecordWentAwayIsStillSaved)
 }
 
 namespace {
-class RecordingDialogs : public platform::LoggingDialogs {
+class RecordingDialogs : public platform::LoggingDialogs
+{
 public:
     QStringList* errors;
     explicit RecordingDialogs(QStringList* list) : errors(list) {}
