@@ -6,6 +6,7 @@
 #include "notes/NotePlacement.h"
 #include "notes/widgets/GetPasswordWindow.h"
 #include "notes/widgets/NoteTextBox.h"
+#include "notes/widgets/NoteWindowLock.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventSound.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -162,6 +164,8 @@ void NoteWindow::buildControls()
     m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
     m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
     m_text->contextMenu = [this](const QPoint& at) { return rightButton(at); };
+    m_text->room = [this] { return notes::roomForTab(m_tabs, m_openSound, m_currentTab - 1); };
+    m_text->inputCut = [this](int leftOut) { inputCut(leftOut); };
 
     m_tabBar = new QTabBar(this);
     m_tabBar->setShape(QTabBar::RoundedSouth);
@@ -199,8 +203,21 @@ bool NoteWindow::open()
     }
     m_subjects.open();
     m_slips.open();
+    // One window per note: when another has it, that one comes forward.
+    m_noteLock = std::make_unique<notes::NoteWindowLock>(this);
+    const bool existing = m_entryDate != 0 || m_entryTime != 0;
+    if (existing &&
+        !m_noteLock->take(state.DataDirectory,
+                          NoteKey(m_entryDate, m_entryTime, state.EntryPer).toString())) {
+        m_lockedOut = true;
+        return false;
+    }
     if (!readNote())
         return false;
+    if (!existing)
+        m_noteLock->take(state.DataDirectory, noteKey());
+    connect(this, &NoteWindow::closed, this, [this] { m_noteLock.reset(); });
+    const QByteArray asRead = m_sticky.rec.NOTETEXT;
 
     if (settings().readInt(Main, QStringLiteral("SmallTitleBar")) == 1)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -215,6 +232,18 @@ bool NoteWindow::open()
     placeWindow();
 
     openText();
+    m_lastStored = asRead;
+    if (const int length = notes::storedLength(asRead); length > notes::StoredTextLimit) {
+        // Written elsewhere: it is not cut until it is saved, and the user
+        // hears of it before that.
+        QTimer::singleShot(0, this, [this, length] {
+            m_text->showTip(QStringLiteral("This note holds %L1 characters, more than the %L2 a "
+                                           "note keeps. When it is saved, the end of the tab "
+                                           "you are in is left out.")
+                                .arg(length)
+                                .arg(notes::StoredTextLimit));
+        });
+    }
 
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.addOpenNote(noteKey(), m_windowId);
@@ -284,6 +313,7 @@ bool NoteWindow::readNote()
 void NoteWindow::openText()
 {
     const ProgramState& state = ProgramState::instance();
+    m_lastStored = m_sticky.rec.NOTETEXT;
     const QByteArray body = notes::splitSoundHeader(m_sticky.rec.NOTETEXT, &m_openSound);
     m_sticky.rec.NOTETEXT = body;
     if (!m_openSound.trimmed().isEmpty())
@@ -380,14 +410,14 @@ QByteArray NoteWindow::composeText()
         m_autoTitle = keepAutoTitle;
         m_bulletMode = keepBullets;
     }
-    return notes::composeStored(m_tabs, QString());
+    return notes::composeStored(m_tabs, QString(), m_currentTab - 1);
 }
 
 int NoteWindow::save()
 {
     if (m_lockedOut)
         return store::NoError;
-    const QByteArray body = composeText();
+    composeText();
     const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
     if (isMinimized())
         m_sticky.rec.FILENAME = notes::packFileName(std::nullopt, attachment);
@@ -398,24 +428,126 @@ int NoteWindow::save()
     m_sticky.rec.CHANGETIME = now.time;
     if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
         m_sticky.rec.USECOLOR = 1;
-    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
+    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound, m_currentTab - 1);
     const int rc = writeRecord();
-    m_sticky.rec.NOTETEXT = body;
+    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, QString(), m_currentTab - 1);
     return rc;
 }
 
-// When the record is no longer there to rewrite (the notes file was replaced,
-// or another window removed it while this one stayed open), it is found again
-// by its key, or added anew: what the user typed is never dropped.
+// The record is read again by its key before it is rewritten. When it is no
+// longer there (the notes file was replaced, or another window removed it),
+// it is added anew; when its text is no longer the one this window read or
+// wrote, both texts are kept. What the user typed is never dropped, and
+// neither is what was written elsewhere.
 int NoteWindow::writeRecord()
 {
-    const int rc = m_sticky.put();
-    if (rc != store::NoMoreRecords)
-        return rc;
     const Sticky mine = m_sticky.rec;
-    const bool found = m_sticky.get(Sticky::ENTRY_KEY) == store::NoError;
+    const int found = m_sticky.get(Sticky::ENTRY_KEY);
+    const QByteArray theirs = m_sticky.rec.NOTETEXT;
     m_sticky.rec = mine;
-    return found ? m_sticky.put() : m_sticky.add();
+    if (found == store::RecordNotFound) {
+        const int rc = m_sticky.add();
+        if (rc == store::NoError)
+            m_lastStored = m_sticky.rec.NOTETEXT;
+        return rc;
+    }
+    if (found != store::NoError)
+        return found;
+    if (theirs != m_lastStored && theirs != mine.NOTETEXT)
+        keepBothTexts(theirs);
+    const int rc = m_sticky.put();
+    if (rc == store::NoError)
+        m_lastStored = m_sticky.rec.NOTETEXT;
+    return rc;
+}
+
+void NoteWindow::keepBothTexts(const QByteArray& theirs)
+{
+    const QString defaultName = textOr(104, "Main");
+    const auto theirTabs = notes::splitTabs(notes::splitSoundHeader(theirs, nullptr), defaultName);
+    const auto baseTabs =
+        notes::splitTabs(notes::splitSoundHeader(m_lastStored, nullptr), defaultName);
+    const QString stamp = platform::Clock::now().toString(QStringLiteral("HH:mm"));
+    const std::vector<notes::NoteTab> ours = m_tabs;
+    const QString ourText = m_text->toPlainText();
+    const notes::MergedText merged =
+        notes::mergeChangedText(baseTabs, theirTabs, ours, stamp, m_openSound);
+
+    QString keptIn;
+    if (!merged.fits)
+        keptIn = keepOursInNewNote(ours, stamp);
+    m_tabs = merged.tabs;
+    // Typing goes on in the tab that now holds what was in the text box.
+    m_currentTab = std::min<int>(m_currentTab, int(m_tabs.size()));
+    for (const int added : merged.added)
+        if (m_tabs[size_t(added)].text == ourText)
+            m_currentTab = added + 1;
+    showTabControls();
+    loadCurrentTab();
+    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
+
+    if (ProgramState::instance().ShuttingDown || (merged.fits && merged.added.empty()))
+        return;
+    QString text = QStringLiteral("This note was changed elsewhere while it was open here.|");
+    if (merged.fits) {
+        QStringList names;
+        for (const int added : merged.added)
+            names << QLatin1Char('"') + m_tabs[size_t(added)].name + QLatin1Char('"');
+        text += QStringLiteral("Both texts are kept: what you wrote here is in the tab %1.")
+                    .arg(names.join(QStringLiteral(", ")));
+    } else {
+        text += QStringLiteral("What you wrote here does not fit beside that text, so it is "
+                               "kept in %1.")
+                    .arg(keptIn);
+    }
+    platform::Dialogs::instance().messageBox(text, QStringLiteral("Pinwell"),
+                                             platform::Dialogs::Icon::Information,
+                                             platform::Dialogs::Ok, platform::Dialogs::Ok);
+}
+
+// Our text as a note of its own, a copy of this one made now; failing that,
+// in a rescue file. Says where it went.
+QString NoteWindow::keepOursInNewNote(const std::vector<notes::NoteTab>& ours, const QString& stamp)
+{
+    StickyTable copy(ProgramState::instance().DataDirectory);
+    if (copy.open() == store::NoError) {
+        copy.rec = m_sticky.rec;
+        copy.rec.NOTETEXT = notes::composeStored(ours, m_openSound, m_currentTab - 1);
+        copy.rec.TITLEBAR = notes::rightTrimmed(m_sticky.rec.TITLEBAR) + QStringLiteral(" (") +
+                            stamp + QLatin1Char(')');
+        copy.rec.FILENAME = notes::packFileName(std::nullopt, QString());
+        const StdDateTime now = platform::Clock::stamp();
+        copy.rec.ENTRYDATE = now.date;
+        for (int step = 0; step < 100; ++step) {
+            copy.rec.ENTRYTIME = now.time + step;
+            const int rc = copy.add();
+            if (rc == store::NoError) {
+                copy.close();
+                ProgramState::instance().NotesChanged = 1;
+                return QStringLiteral("a new note, \"%1\"").arg(copy.rec.TITLEBAR);
+            }
+            if (rc != store::DuplicateKey)
+                break;
+        }
+        copy.close();
+    }
+    const std::vector<notes::NoteTab> current = m_tabs;
+    m_tabs = ours;
+    writeRescueFile();
+    m_tabs = current;
+    return QStringLiteral("a file beside the notes, \"Unsaved note %1 ...\"").arg(noteKey());
+}
+
+// The text box refused typing or cut a paste: said once per note.
+void NoteWindow::inputCut(int leftOut)
+{
+    if (m_fullTipShown)
+        return;
+    m_fullTipShown = true;
+    m_text->showTip(QStringLiteral("This note is full (%L1 characters): %L2 characters were left "
+                                   "out.")
+                        .arg(notes::StoredTextLimit)
+                        .arg(leftOut));
 }
 
 void NoteWindow::applyLook()

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QContextMenuEvent;
@@ -20,7 +21,8 @@ class QToolButton;
 
 namespace pinwell::notes {
 class NoteTextBox;
-}
+class NoteWindowLock;
+} // namespace pinwell::notes
 
 namespace pinwell {
 
@@ -90,6 +92,7 @@ public:
     const std::vector<notes::NoteTab>& tabs() const { return m_tabs; }
     int currentTab() const { return m_currentTab; }
     QPlainTextEdit* textBox() const;
+    notes::NoteTextBox* noteTextBox() const { return m_text; }
     QTabBar* tabBar() const { return m_tabBar; }
     QWidget* toolbar() const { return m_toolbar; }
     QLabel* banner() const { return m_banner; }
@@ -180,6 +183,11 @@ private:
     void loadCurrentTab();
     void storeCurrentTab();
     QByteArray composeText();
+    // The record was rewritten elsewhere since this window read or wrote it:
+    // both texts are kept.
+    void keepBothTexts(const QByteArray& theirs);
+    QString keepOursInNewNote(const std::vector<notes::NoteTab>& ours, const QString& stamp);
+    void inputCut(int leftOut);
     void applyLook();
     void checkTimeSlipIcon();
     int writeRecord();
@@ -220,6 +228,9 @@ private:
     int m_tileX = 0, m_tileY = 0;
     QString m_openSound;
     std::vector<notes::NoteTab> m_tabs;
+    QByteArray m_lastStored; // the stored text as this window last read or wrote it
+    bool m_fullTipShown = false;
+    std::unique_ptr<notes::NoteWindowLock> m_noteLock;
     int m_windowId = 0;
 
     StickyTable m_sticky;
