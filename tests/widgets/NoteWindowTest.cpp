@@ -119,7 +119,9 @@ TEST_F(NoteWindowTest, TabsSplitShowAndComposeWithoutMarkersInTheTextBox)
                               "lost\xFC\xFBNoEnd");
     NoteWindow* w = openNote(key);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->tabs().size(), 2u);
+    // The last tab lost its FD to an older cut; it still opens, and is saved whole.
+    ASSERT_EQ(w->tabs().size(), 3u);
+    EXPECT_EQ(w->tabs()[2].name, QStringLiteral("NoEnd"));
     EXPECT_TRUE(w->tabBar()->isVisible());
     EXPECT_EQ(w->tabBar()->tabText(1), QStringLiteral("Two"));
     EXPECT_EQ(w->textBox()->toPlainText(), QStringLiteral("first tab"));
@@ -129,10 +131,11 @@ TEST_F(NoteWindowTest, TabsSplitShowAndComposeWithoutMarkersInTheTextBox)
     w->close();
     const auto saved = load(key);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->NOTETEXT,
-              tab("first tab", "One") + tab("zweiter Reiter: \xC3\xA4\xC3\xB6\xC3\xBC \xE6\x97\xA5"
-                                            "\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80",
-                                            "Two"));
+    EXPECT_EQ(saved->NOTETEXT, tab("first tab", "One") +
+                                   tab("zweiter Reiter: \xC3\xA4\xC3\xB6\xC3\xBC \xE6\x97\xA5"
+                                       "\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80",
+                                       "Two") +
+                                   tab("lost", "NoEnd"));
 }
 
 TEST_F(NoteWindowTest, PlainTextIsOneTabAndIsSavedWithMarkers)
