@@ -247,10 +247,10 @@ void XClient::destroyWindow(quint32 id)
 
 // ---- JotboxRun ----
 
-JotboxRun::JotboxRun()
+JotboxRun::JotboxRun() : m_homePath(m_home.path())
 {
     for (const char* sub : {"config", "data", "runtime"}) {
-        const QString p = QDir(m_home.path()).filePath(QString::fromLatin1(sub));
+        const QString p = QDir(m_homePath).filePath(QString::fromLatin1(sub));
         QDir().mkpath(p);
         QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
@@ -260,6 +260,8 @@ JotboxRun::JotboxRun()
     setSetting(QStringLiteral("FirstTimeUse"), QStringLiteral("1"));
 }
 
+JotboxRun::JotboxRun(const JotboxRun& sameUser) : m_homePath(sameUser.m_homePath) {}
+
 JotboxRun::~JotboxRun()
 {
     terminate();
@@ -267,13 +269,13 @@ JotboxRun::~JotboxRun()
 
 QString JotboxRun::dataDirectory() const
 {
-    return QDir(m_home.path()).filePath(QStringLiteral("data/Pinwell"));
+    return QDir(m_homePath).filePath(QStringLiteral("data/Pinwell"));
 }
 
 void JotboxRun::setSetting(const QString& name, const QString& value)
 {
     platform::SettingsStore(
-        QDir(m_home.path()).filePath(QStringLiteral("config/Hollin/Pinwell.conf")))
+        QDir(m_homePath).filePath(QStringLiteral("config/Hollin/Pinwell.conf")))
         .write(QString(), name, value);
 }
 
@@ -306,7 +308,7 @@ bool JotboxRun::start(const QStringList& arguments)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = m_home.path();
+    const QString home = m_homePath;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));

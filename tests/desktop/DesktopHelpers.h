@@ -72,6 +72,9 @@ class JotboxRun
 {
 public:
     JotboxRun();
+    // A second jotbox of the same user: same home, settings, notes and
+    // runtime folder as `sameUser` (which must outlive it).
+    explicit JotboxRun(const JotboxRun& sameUser);
     ~JotboxRun();
 
     QString dataDirectory() const;
@@ -96,6 +99,7 @@ public:
 
 private:
     QTemporaryDir m_home;
+    QString m_homePath; // m_home's, or the one shared with another run
     std::unique_ptr<QProcess> m_process;
     QString m_output;
     QElapsedTimer m_started;
