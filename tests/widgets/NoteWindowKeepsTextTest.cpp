@@ -431,3 +431,25 @@ TEST_F(NoteWindowKeepsTextTest, WithNoTabFreeOurTextBecomesANewNote)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].text.contains(QLatin1String("Stored (10:00)"))) << told[0].text;
 }
+
+TEST_F(NoteWindowKeepsTextTest, AppendClipboardIsCutLikeAPaste)
+{
+    const QString key = store(tab("first", "One") + tab("second", "Two"), 600);
+    QPointer<NoteWindow> w = openNote(key);
+    ASSERT_TRUE(w);
+    QGuiApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('c')));
+    EXPECT_TRUE(w->runCommand(notes::NoteCommand::AppendClipboard));
+    // "first", a line end, and what is left of 25,000 after tab Two and the markers.
+    const int room = notes::StoredTextLimit - (6 + 3 + 3) - (3 + 3);
+    EXPECT_EQ(notes::storedLength(w->textBox()->toPlainText()), room);
+    ASSERT_EQ(w->noteTextBox()->tipsShown().size(), 1);
+    EXPECT_TRUE(w->noteTextBox()->tipsShown()[0].contains(
+        QStringLiteral("%L1 characters were").arg((1 << 20) - (room - 7))))
+        << w->noteTextBox()->tipsShown()[0];
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto tabs = storedTabs(*load(key));
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[1], std::make_pair(QStringLiteral("Two"), QStringLiteral("second")));
+    EXPECT_EQ(tabs[0].second.size(), room - 1); // the line end is CR LF when stored
+}

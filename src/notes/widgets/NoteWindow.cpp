@@ -544,10 +544,26 @@ void NoteWindow::inputCut(int leftOut)
     if (m_fullTipShown)
         return;
     m_fullTipShown = true;
-    m_text->showTip(QStringLiteral("This note is full (%L1 characters): %L2 characters were left "
-                                   "out.")
+    const QString lost = leftOut == 1 ? QStringLiteral("1 character was")
+                                      : QStringLiteral("%L1 characters were").arg(leftOut);
+    m_text->showTip(QStringLiteral("This note is full: it keeps %L1 characters, so %2 left out.")
                         .arg(notes::StoredTextLimit)
-                        .arg(leftOut));
+                        .arg(lost));
+}
+
+// What of the clipboard fits below the note's text (the Append Clipboard
+// command is a paste too).
+QString NoteWindow::fitAppended(const QString& clipboard)
+{
+    const QString box = m_text->toPlainText();
+    QString clip = clipboard;
+    clip.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    clip.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const int room = m_text->room() - notes::storedLength(notes::appendClipboard(box, QString()));
+    const QString kept = notes::cutToStoredLength(clip, room);
+    if (const int leftOut = notes::storedLength(clip) - notes::storedLength(kept); leftOut > 0)
+        inputCut(leftOut);
+    return kept;
 }
 
 void NoteWindow::applyLook()

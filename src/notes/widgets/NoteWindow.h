@@ -188,6 +188,7 @@ private:
     void keepBothTexts(const QByteArray& theirs);
     QString keepOursInNewNote(const std::vector<notes::NoteTab>& ours, const QString& stamp);
     void inputCut(int leftOut);
+    QString fitAppended(const QString& clipboard);
     void applyLook();
     void checkTimeSlipIcon();
     int writeRecord();

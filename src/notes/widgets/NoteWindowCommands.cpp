@@ -103,8 +103,8 @@ bool NoteWindow::runCommand(NoteCommand command, int argument, Source source)
         copyNote();
         return true;
     case NoteCommand::AppendClipboard: {
-        const QString text =
-            notes::appendClipboard(m_text->toPlainText(), QGuiApplication::clipboard()->text());
+        const QString text = notes::appendClipboard(
+            m_text->toPlainText(), fitAppended(QGuiApplication::clipboard()->text()));
         replaceText(text, int(text.size()));
         return true;
     }
