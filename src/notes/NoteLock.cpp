@@ -136,9 +136,14 @@ quint64 holderWindow(const std::vector<platform::DesktopWindow>& windows,
     for (const platform::DesktopWindow& w : windows)
         if (w.pid == holder.pid)
             own.push_back(&w);
-    for (const auto* w : own)
-        if (holder.windowId && w->id == holder.windowId)
-            return w->id;
+    // A recorded window is the one: when it is not on the screen (hidden),
+    // another window of that process may be another note.
+    if (holder.windowId) {
+        for (const auto* w : own)
+            if (w->id == holder.windowId)
+                return w->id;
+        return 0;
+    }
     if (!holder.title.isEmpty())
         for (const auto* w : own)
             if (w->title == holder.title)

@@ -53,9 +53,10 @@ private:
     NoteLockHolder m_holder;
 };
 
-// The holder's window among the desktop's windows: the one it recorded while
-// that is still its process's, else its process's window with its title,
-// else its process's only window. 0 when there is none to be seen.
+// The holder's window among the desktop's windows: the one it recorded, when
+// that is on the screen and still its process's; before it recorded one, its
+// process's window with its title, else its process's only window. 0 when
+// there is none to be seen.
 quint64 holderWindow(const std::vector<platform::DesktopWindow>& windows,
                      const NoteLockHolder& holder);
 

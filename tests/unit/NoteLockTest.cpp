@@ -102,11 +102,12 @@ TEST(NoteLockHolderTest, TheHoldersWindowIsFoundByItsIdTitleOrAsItsOnlyOne)
     };
     const Case cases[] = {
         {{700, 12, QStringLiteral("Groceries")}, 12}, // the recorded id first
-        {{700, 0, QStringLiteral("Groceries")}, 11},  // else the title
-        {{700, 99, QStringLiteral("Work")}, 12},      // an id that is gone
+        {{700, 99, QStringLiteral("Work")}, 0},       // recorded but not on the screen
+        {{800, 99, QString()}, 0},                    // even as the process's only window
+        {{500, 13, QStringLiteral("Lone")}, 0},       // never another process's window
+        {{700, 0, QStringLiteral("Groceries")}, 11},  // none recorded yet: the title
         {{700, 0, QStringLiteral("Other")}, 0},       // several, none with the title
         {{800, 0, QString()}, 13},                    // the process's only window
-        {{500, 13, QStringLiteral("Lone")}, 10},      // never another process's window
         {{900, 0, QString()}, 0},
         {{0, 10, QString()}, 0},
     };
