@@ -55,3 +55,30 @@ TEST(NoteLockDesktopTest, ASecondJotboxOnAnOpenNoteRaisesTheFirstsWindowAndEnds)
     EXPECT_TRUE(third.terminate());
     other.destroyWindow(cover);
 }
+
+TEST(NoteLockDesktopTest, TheControlWindowOpeningANoteAnotherJotboxShowsRaisesThatWindow)
+{
+    JotboxRun single;
+    // A note that opens when the program starts.
+    const QString key = single.addNote(QStringLiteral("Shared note"), "opened at start", 2);
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_TRUE(single.start({key}));
+    ASSERT_TRUE(single.waitForOutput(QStringLiteral("jotbox: note shown ") + key))
+        << single.output();
+    ASSERT_TRUE(waitUntil([] { return visibleWindows(Title).size() == 1; }));
+    const QString note = visibleWindows(Title).value(0);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowminimize"), QStringLiteral("--sync"), note});
+    ASSERT_TRUE(waitUntil([] { return visibleWindows(Title).isEmpty(); }));
+
+    JotboxRun control(single);
+    ASSERT_TRUE(control.start());
+    ASSERT_TRUE(control.waitForOutput(QStringLiteral("jotbox: running"))) << control.output();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == note; }, 15000))
+        << "active: " << activeWindow() << ", note: " << note << "\n"
+        << control.output();
+    EXPECT_EQ(visibleWindows(Title), QStringList{note});
+    EXPECT_FALSE(control.output().contains(QLatin1String("note shown"))) << control.output();
+    EXPECT_TRUE(control.terminate());
+    EXPECT_TRUE(single.terminate());
+}
