@@ -274,8 +274,7 @@ QString JotboxRun::dataDirectory() const
 
 void JotboxRun::setSetting(const QString& name, const QString& value)
 {
-    platform::SettingsStore(
-        QDir(m_homePath).filePath(QStringLiteral("config/Hollin/Pinwell.conf")))
+    platform::SettingsStore(QDir(m_homePath).filePath(QStringLiteral("config/Hollin/Pinwell.conf")))
         .write(QString(), name, value);
 }
 
