@@ -270,13 +270,12 @@ bool NoteWindow::closeNote()
     m_fadeTimer.stop();
     m_flashTimer.stop();
     if (!m_lockedOut) {
-        if (!state.ShuttingDown) {
-            if (m_closeAction == 2)
-                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
-            else if (state.PlaySounds)
-                playSound(
-                    QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
-        }
+        // With sounds off nothing is heard, not even the sound of a note
+        // being thrown away.
+        if (!state.ShuttingDown && state.PlaySounds)
+            playSound(QDir(state.StartDirectory)
+                          .filePath(m_closeAction == 2 ? QStringLiteral("sounds/Trash.wav")
+                                                       : QStringLiteral("sounds/CloseNote.wav")));
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
             setToThisNotesSlips();
