@@ -3,7 +3,10 @@
 #include "control/widgets/EntryWindow.h"
 #include "core/CommandLine.h"
 #include "core/CrashHandler.h"
+#include "core/CrashReportFolder.h"
+#include "core/ProgramState.h"
 #include "core/CrashTestSwitch.h"
+#include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
 #include "platform/InstanceLock.h"
 #include "core/StartSequence.h"
@@ -13,6 +16,7 @@
 #include "platform/widgets/WidgetDialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +45,17 @@ int answerCommandLine(const CommandLine& line)
         break;
     }
     return -1;
+}
+
+// Where the start will find the data directory, for crashes before it has:
+// the chosen directory when it exists, else the default one.
+QString likelyDataDirectory()
+{
+    const QString chosen =
+        platform::SettingsStore::user().read(QString(), QStringLiteral("DefaultDirectory")).trimmed();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return chosen;
+    return StartSequence::defaultDataDirectory();
 }
 
 } // namespace
@@ -75,6 +90,8 @@ int main(int argc, char** argv)
         return exitCode;
     installCrashHandler(QCoreApplication::applicationFilePath(),
                         platform::InstanceLock::runtimeDirectory());
+    setCrashReportFolder(crashReportFolder(likelyDataDirectory()));
+    CrashContextRecorder::install();
     crashForTestIfAsked(arguments);
     const CommandLine commandLine = CommandLine::parse(arguments, testHooks());
     if (const int code = answerCommandLine(commandLine); code >= 0)
@@ -100,6 +117,7 @@ int main(int argc, char** argv)
     EntryWindow control(platform::SettingsStore::user(), env);
     if (!control.start())
         return 0;
+    setCrashReportFolder(crashReportFolder(ProgramState::instance().DataDirectory));
     QObject::connect(&control, &EntryWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     return QApplication::exec();
