@@ -50,8 +50,9 @@ TEST(CommandLine, NoteKeysSwitchesAndEverythingElse)
         SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
         const CommandLine line = CommandLine::parse(c.args, c.hooks);
         EXPECT_EQ(line.action, c.action);
-        if (c.action == Action::Start)
+        if (c.action == Action::Start) {
             EXPECT_EQ(line.startArguments(), c.startWith);
+        }
         EXPECT_EQ(line.error.isEmpty(), c.action != Action::Refuse);
     }
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -140,6 +141,19 @@ TEST_F(JotboxProgramTest, ACrashShowsTheReportWindowWhichClosesItself)
     EXPECT_TRUE(said.contains(QLatin1String("Access Violation at Address: "))) << said;
     EXPECT_TRUE(said.contains(QLatin1String("Registers:"))) << said;
     EXPECT_TRUE(QDir(runtime()).entryList({QStringLiteral("pinwell-crash-*")}).isEmpty());
+    // The report stays in the data directory's crash folder, the user's alone.
+    const QString folder = QDir(data()).filePath(QStringLiteral("crash"));
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("pinwell-crash-*.txt")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString report = QDir(folder).filePath(kept.first());
+    EXPECT_TRUE(said.contains(QLatin1String("the report is kept in ") + report)) << said;
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~QFileDevice::Permissions(0x0F00),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(report).permissions() & ~QFileDevice::Permissions(0x0F00),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("Pinwell\r\n\r\nAccess Violation at Address: "));
 }
 
 TEST_F(JotboxProgramTest, AnOlderNotesFileIsConvertedBeforeTheProgramRuns)
