@@ -215,8 +215,18 @@ void NoteWindow::customEvent(QEvent* event)
         close();
         break;
     case platform::Event::Restore:
+        // A due alarm brings its note back: a minimised note is no alarm
+        // anyone sees. Out of the minimised state (a maximised note stays
+        // maximised), back into the topmost band when it was on top, then in
+        // front with the keyboard.
+        stopFade();
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
         if (m_onTop)
             setOnTop(true);
+        show();
+        raise();
+        activateWindow();
         break;
     case platform::Event::GainFocus:
         m_opened = true;
