@@ -54,7 +54,9 @@ CommandLine CommandLine::parse(const QStringList& arguments, bool testHooks)
     if (text.isEmpty())
         return line;
     const std::optional<NoteArgument> note = NoteArgument::parse(text);
-    if (!note)
+    // Date 0 belongs to the new-note key alone (fourteen zeros): with a time
+    // it names no note there can be.
+    if (!note || (note->key.date() == 0 && note->key.time() != 0))
         return refuse(QStringLiteral("\"%1\" is not a note key").arg(text));
     line.noteArgument = note->toString();
     return line;

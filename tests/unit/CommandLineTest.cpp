@@ -41,6 +41,7 @@ TEST(CommandLine, NoteKeysSwitchesAndEverythingElse)
         {{"29946270000042TST"}, false, Action::Refuse, {}}, // one day after the last
         {{"00000030000042TST"}, false, Action::Refuse, {}}, // one day before the first
         {{"00790008640001TST"}, false, Action::Refuse, {}}, // beyond the end of a day
+        {{"00000000000042TST"}, false, Action::Refuse, {}}, // no day, but a time
         {{"00790000000042TST1000"}, false, Action::Refuse, {}},
         {{"00790000000042TSTx"}, false, Action::Refuse, {}},
         {{"-x"}, false, Action::Refuse, {}},
