@@ -1,6 +1,11 @@
 #include "platform/TerminationWatcher.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -46,11 +51,29 @@ TerminationWatcher::~TerminationWatcher()
         sigaction(sig, &sa, nullptr);
 }
 
+namespace {
+void endProcessAfter(int sig)
+{
+    QCoreApplication::exit(0);
+    // A last resort, off the main thread: whatever the main thread is stuck
+    // in, the process is gone a little later. The rescue already ran.
+    std::thread([sig] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TerminationWatcher::GraceMs));
+        std::fprintf(stderr, "jotbox: ended %d ms after signal %d\n", TerminationWatcher::GraceMs,
+                     sig);
+        ::_exit(128 + sig);
+    }).detach();
+}
+} // namespace
+
 void TerminationWatcher::readSignal()
 {
     unsigned char byte = 0;
-    while (::read(pipeFds[0], &byte, 1) == 1)
-        Q_EMIT terminationRequested(byte);
+    if (::read(pipeFds[0], &byte, 1) != 1)
+        return;
+    // A handler may delete this watcher; nothing of it is used after the emit.
+    Q_EMIT terminationRequested(byte);
+    endProcessAfter(byte);
 }
 
 } // namespace pinwell::platform

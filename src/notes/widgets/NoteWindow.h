@@ -125,6 +125,10 @@ public:
     // The note's tabs after a change of the stored text (Reload).
     void reloadTabs();
 
+    // Closes the window as the program ends (the session is over): it saves,
+    // or leaves its text in a rescue file, and never stays open.
+    void closeForSessionEnd();
+
     // Focus changes (from the window system, or a posted gain-focus).
     void focusGained();
     void focusLost();
@@ -194,7 +198,9 @@ private:
     void stopFade();
     // False when the note could not be saved and stays open.
     bool closeNote();
-    void writeRescueFile();
+    // The note's text in a rescue file; its path, or empty when none could
+    // be written anywhere.
+    QString writeRescueFile();
     void playSound(const QString& file);
 
     QString m_modeText;
@@ -220,6 +226,8 @@ private:
     int m_tileX = 0, m_tileY = 0;
     QString m_openSound;
     std::vector<notes::NoteTab> m_tabs;
+    QByteArray m_rescuedText; // what the last rescue file holds
+    QString m_rescuePath;
     int m_windowId = 0;
 
     StickyTable m_sticky;

@@ -7,6 +7,7 @@
 #include "platform/InstanceLock.h"
 #include "core/StartSequence.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/Pictures.h"
 #include "platform/widgets/WidgetDialogs.h"
@@ -18,6 +19,8 @@ using namespace pinwell;
 
 int main(int argc, char** argv)
 {
+    // Before anything is written: the notes files are the user's alone.
+    platform::usePrivateUmask();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
