@@ -92,7 +92,8 @@ TEST_P(RescueDesktopTest, TheTypedTextIsInAReadableFileAfterwards)
     jotbox.setEnvironment(QStringLiteral("XDG_STATE_HOME"), state);
 
     // The data folder becomes a mount point inside the program's namespace:
-    // a small tmpfs holding a copy of the notes, or the folder bound onto itself.
+    // a small tmpfs holding a copy of the notes, or the folder bound onto
+    // itself read-only.
     const QString tmpfs = QDir(jotbox.homeDirectory()).filePath(QStringLiteral("tmpfs"));
     ASSERT_TRUE(QDir().mkpath(tmpfs));
     const QString script =
@@ -100,7 +101,8 @@ TEST_P(RescueDesktopTest, TheTypedTextIsInAReadableFileAfterwards)
             ? QStringLiteral("mount -t tmpfs -o size=4m,mode=0700 tmpfs %1 && cp -a %2/. %1/ && "
                              "mount --bind %1 %2 && exec \"$@\"")
                   .arg(shellQuoted(tmpfs), shellQuoted(data))
-            : QStringLiteral("mount --bind %1 %1 && exec \"$@\"").arg(shellQuoted(data));
+            : QStringLiteral("mount --bind %1 %1 && mount -o remount,ro,bind %1 && exec \"$@\"")
+                  .arg(shellQuoted(data));
     jotbox.setLauncher({QStringLiteral("unshare"), QStringLiteral("--mount"),
                         QStringLiteral("--propagation"), QStringLiteral("private"),
                         QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh")});
@@ -120,18 +122,23 @@ TEST_P(RescueDesktopTest, TheTypedTextIsInAReadableFileAfterwards)
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
     QThread::msleep(300);
 
-    // The disk fails under the open note, seen from inside its namespace.
-    const QString breakIt =
-        c.disk == Disk::Full
-            ? QStringLiteral("dd if=/dev/zero of=%1/filler bs=4k 2>/dev/null; test -s %1/filler")
-                  .arg(shellQuoted(data))
-            : QStringLiteral("mount -o remount,ro,bind %1").arg(shellQuoted(data));
-    int rc = -1;
-    run(QStringLiteral("nsenter"),
-        {QStringLiteral("--target"), QString::number(jotbox.processId()), QStringLiteral("--mount"),
-         QStringLiteral("sh"), QStringLiteral("-c"), breakIt},
-        &rc);
-    ASSERT_EQ(rc, 0) << "could not break the disk";
+    // A full disk fails under the open note, seen from inside its namespace.
+    // (A mount cannot be made read-only while a file on it is open for
+    // writing, so that one is read-only from the start: the note reads, and
+    // no save can be written.)
+    if (c.disk == Disk::Full) {
+        int rc = -1;
+        const QString said =
+            run(QStringLiteral("nsenter"),
+                {QStringLiteral("--target"), QString::number(jotbox.processId()),
+                 QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 // Only ever the small tmpfs: never the disk the test runs on.
+                 QStringLiteral("test \"$(stat -f -c %T %1)\" = tmpfs || exit 3; "
+                                "dd if=/dev/zero of=%1/filler bs=4k 2>/dev/null; test -s %1/filler")
+                     .arg(shellQuoted(data))},
+                &rc);
+        ASSERT_EQ(rc, 0) << "could not fill the disk: " << qPrintable(said);
+    }
 
     const QString rescueDir = QDir(state).filePath(QStringLiteral("Pinwell"));
     auto rescued = [&] {

@@ -165,7 +165,7 @@ TEST_F(PrivateFilesTest, AStartTakesAwayWhatOthersCouldReadOfTheProgramsFiles)
     };
     const Case cases[] = {
         {"JOTBOX.TPS", 0644, 0600},
-        {"JOTBOX.TPS-journal", 0644, 0600},
+        {"JOTBOX2.TPS-journal", 0644, 0600},
         {"JOTBOX2.TPS", 0664, 0600},
         {"JOTBOX.007", 0644, 0600},
         {"JOTBOX-damaged-20261212-101010.TPS", 0644, 0600},
