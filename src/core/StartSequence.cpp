@@ -135,8 +135,8 @@ void StartSequence::chooseDataDirectory()
         QDir::setCurrent(dir);
         m_state.DataDirectory = QDir::cleanPath(dir);
     }
-    platform::makeDataFilesPrivate(m_state.DataDirectory,
-                                   m_state.DataDirectory == QDir::cleanPath(defaultDataDirectory()));
+    platform::makeDataFilesPrivate(
+        m_state.DataDirectory, m_state.DataDirectory == QDir::cleanPath(defaultDataDirectory()));
 }
 
 bool StartSequence::refuseGuest()

@@ -2,14 +2,12 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pinwell::platform {
@@ -34,7 +32,9 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
         return;
     m_notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationWatcher::readSignal);
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -44,7 +44,9 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
 
 TerminationWatcher::~TerminationWatcher()
 {
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGTERM, SIGHUP, SIGINT})

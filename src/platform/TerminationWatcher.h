@@ -15,7 +15,8 @@ namespace pinwell::platform {
 // files), every event loop of the main thread is told to end, so the process
 // ends even when a window refused to close or a message waits for its OK. In
 // case something still holds it up, the process ends by itself shortly after.
-class TerminationWatcher : public QObject {
+class TerminationWatcher : public QObject
+{
     Q_OBJECT
 public:
     explicit TerminationWatcher(QObject* parent = nullptr);
