@@ -1,6 +1,7 @@
 #include "core/CrashHandler.h"
 
 #include "core/CrashReport.h"
+#include "core/CrashReportFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +15,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -51,6 +54,12 @@ struct HandlerState
 };
 
 HandlerState g_state;
+// The folder reports are kept in, two buffers so that a change on the main
+// thread never leaves the handler reading half a path; -1 while none is set.
+char g_keepFolder[2][kPathCapacity] = {};
+std::atomic<int> g_keepSlot{-1};
+char g_windowText[CrashContext::WindowTextSize] = {};
+char g_keptSwitch[] = "--kept";
 // How far to close descriptors where close_range is missing; sysconf is not
 // safe in a signal handler, so it is asked at installation.
 int g_openFilesLimit = 1024;
@@ -146,6 +155,47 @@ std::size_t appendDecimal(char* out, std::size_t at, std::size_t capacity, unsig
         out[at++] = digits[--n];
     out[at] = '\0';
     return at;
+}
+
+std::size_t appendTwoDigits(char* out, std::size_t at, std::size_t capacity, unsigned value)
+{
+    char digits[3] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10),
+                      '\0'};
+    return append(out, at, capacity, digits);
+}
+
+// "YYYYMMDD-HHMMSS" in UTC, from the clock alone: the C library's calendar
+// functions take locks and read the time zone, neither allowed here.
+std::size_t appendTimeStamp(char* out, std::size_t at, std::size_t capacity)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long seconds = now.tv_sec;
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned mp = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+
+    at = appendDecimal(out, at, capacity, static_cast<unsigned long>(year));
+    at = appendTwoDigits(out, at, capacity, month);
+    at = appendTwoDigits(out, at, capacity, day);
+    at = append(out, at, capacity, "-");
+    at = appendTwoDigits(out, at, capacity, static_cast<unsigned>(rest / 3600));
+    at = appendTwoDigits(out, at, capacity, static_cast<unsigned>(rest / 60 % 60));
+    return appendTwoDigits(out, at, capacity, static_cast<unsigned>(rest % 60));
 }
 
 void writeAll(int fd, const char* data, std::size_t length)
@@ -267,7 +317,7 @@ pid_t forkWithoutHandlers()
 
 // In the window's process: a clean signal mask and only the standard streams,
 // so no database file or instance lock of the dying process stays open in it.
-[[noreturn]] void execCrashWindow()
+[[noreturn]] void execCrashWindow(bool kept)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -279,7 +329,8 @@ pid_t forkWithoutHandlers()
         for (int fd = 3; fd < g_openFilesLimit; ++fd)
             close(fd);
     }
-    char* argv[] = {g_state.programPath, g_crashReportSwitch, g_state.reportPath, nullptr};
+    char* argv[] = {g_state.programPath, g_crashReportSwitch, g_state.reportPath,
+                    kept ? g_keptSwitch : nullptr, nullptr};
     execve(g_state.programPath, argv, environ);
     _exit(127);
 }
@@ -309,6 +360,8 @@ void onFault(int signo, siginfo_t* info, void* context)
     facts.event = c.event.load(std::memory_order_relaxed);
     facts.keyCode = c.lastKey.load(std::memory_order_relaxed);
     facts.accepted = c.accepted.load(std::memory_order_relaxed);
+    c.readWindowText(g_windowText);
+    facts.window = g_windowText;
 
     // Registers and addresses at their full width: 16 digits on 64-bit processors.
     const FixedTexts texts{g_state.osVersion, g_state.libVersion, g_state.exeVersion,
@@ -318,17 +371,40 @@ void onFault(int signo, siginfo_t* info, void* context)
     writeAll(STDERR_FILENO, g_state.report, length);
     writeError("\n");
 
-    std::size_t at =
-        append(g_state.reportPath, 0, sizeof g_state.reportPath, g_state.reportDirectory);
-    at = append(g_state.reportPath, at, sizeof g_state.reportPath, "/pinwell-crash-");
-    at = appendDecimal(g_state.reportPath, at, sizeof g_state.reportPath,
-                       static_cast<unsigned long>(getpid()));
-    append(g_state.reportPath, at, sizeof g_state.reportPath, ".txt");
-
-    const int fd =
-        open(g_state.reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Kept in the report folder when it can be written there, else in the
+    // directory given at installation, from where it is removed once shown.
+    bool kept = false;
+    int fd = -1;
+    const int slot = g_keepSlot.load();
+    if (slot >= 0) {
+        const char* folder = g_keepFolder[slot];
+        if (mkdir(folder, 0700) == 0 || errno == EEXIST) {
+            std::size_t at = append(g_state.reportPath, 0, sizeof g_state.reportPath, folder);
+            at = append(g_state.reportPath, at, sizeof g_state.reportPath, "/pinwell-crash-");
+            at = appendTimeStamp(g_state.reportPath, at, sizeof g_state.reportPath);
+            at = append(g_state.reportPath, at, sizeof g_state.reportPath, "-");
+            at = appendDecimal(g_state.reportPath, at, sizeof g_state.reportPath,
+                               static_cast<unsigned long>(getpid()));
+            append(g_state.reportPath, at, sizeof g_state.reportPath, ".txt");
+            fd = open(g_state.reportPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      0600);
+            kept = fd >= 0;
+        }
+    }
+    if (!kept) {
+        std::size_t at =
+            append(g_state.reportPath, 0, sizeof g_state.reportPath, g_state.reportDirectory);
+        at = append(g_state.reportPath, at, sizeof g_state.reportPath, "/pinwell-crash-");
+        at = appendDecimal(g_state.reportPath, at, sizeof g_state.reportPath,
+                           static_cast<unsigned long>(getpid()));
+        append(g_state.reportPath, at, sizeof g_state.reportPath, ".txt");
+        fd = open(g_state.reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     bool written = false;
     if (fd >= 0) {
+        // The mode asked for at creation is narrowed by the umask only; a file
+        // of the same name left from an earlier run keeps its own.
+        fchmod(fd, 0600);
         writeAll(fd, g_state.report, length);
         written = close(fd) == 0;
     }
@@ -337,7 +413,7 @@ void onFault(int signo, siginfo_t* info, void* context)
     if (g_state.programPath[0] != '\0') {
         const pid_t child = forkWithoutHandlers();
         if (child == 0)
-            execCrashWindow();
+            execCrashWindow(kept && written);
         if (child > 0) {
             int status = 0;
             pid_t ended;
@@ -349,7 +425,13 @@ void onFault(int signo, siginfo_t* info, void* context)
     }
 
     if (written && shown) {
-        unlink(g_state.reportPath);
+        if (kept) {
+            writeError("Pinwell: the report is kept in ");
+            writeError(g_state.reportPath);
+            writeError("\n");
+        } else {
+            unlink(g_state.reportPath);
+        }
     } else if (written) {
         writeError("Pinwell: the crash window could not be shown; the report is in ");
         writeError(g_state.reportPath);
@@ -363,6 +445,40 @@ void onFault(int signo, siginfo_t* info, void* context)
 }
 
 } // namespace
+
+void CrashContext::setWindowText(const char* text)
+{
+    const int next = 1 - m_windowSlot.load(std::memory_order_relaxed);
+    char* out = m_window[next];
+    int n = 0;
+    for (; text != nullptr && text[n] != '\0' && n + 1 < WindowTextSize; ++n)
+        out[n] = text[n];
+    out[n] = '\0';
+    m_windowSlot.store(next, std::memory_order_release);
+}
+
+void CrashContext::readWindowText(char* out) const
+{
+    const char* in = m_window[m_windowSlot.load(std::memory_order_acquire)];
+    int n = 0;
+    for (; n + 1 < WindowTextSize && in[n] != '\0'; ++n)
+        out[n] = in[n];
+    out[n] = '\0';
+}
+
+void setCrashReportFolder(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        g_keepSlot.store(-1);
+        return;
+    }
+    const int next = g_keepSlot.load() == 0 ? 1 : 0;
+    if (!copyText(g_keepFolder[next], sizeof g_keepFolder[next],
+                  QFile::encodeName(QDir::cleanPath(folder))))
+        return;
+    g_keepSlot.store(next);
+    pruneCrashReports(folder);
+}
 
 CrashContext& crashContext()
 {

@@ -56,6 +56,13 @@ public:
             put(*s);
     }
 
+    // Text that must stay on its line: control characters become blanks.
+    void line(const char* s)
+    {
+        for (; s != nullptr && *s != '\0'; ++s)
+            put(static_cast<unsigned char>(*s) < 0x20 ? ' ' : *s);
+    }
+
     void decimal(long long value)
     {
         unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
@@ -182,6 +189,10 @@ std::size_t formatCrashReport(const FaultFacts& facts, const FixedTexts& texts, 
     a.decimal(facts.keyCode);
     a.text("  Accepted: ");
     a.decimal(facts.accepted);
+    if (facts.window != nullptr && facts.window[0] != '\0') {
+        a.text("  Window: ");
+        a.line(facts.window);
+    }
     a.text("\r\n\r\n");
 
     a.text(texts.osVersion);

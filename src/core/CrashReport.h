@@ -64,6 +64,8 @@ struct FaultFacts
     quint64 address = 0; // the instruction that faulted
     long thread = 0;
     int field = 0, lastField = 0, event = 0, keyCode = 0, accepted = 0;
+    // The focused window and control by name; line 2 names it when not empty.
+    const char* window = "";
     FaultRegisters registers;
 };
 

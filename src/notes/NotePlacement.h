@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -25,10 +25,25 @@ QString attachmentText(const QString& fileName);
 // attachment text, and the web-update mark "Y" at 153.
 QString packFileName(const std::optional<QRect>& geometry, const QString& attachment);
 
-// The screen rules for a stored position: x below 1 becomes adjustDown + 1,
-// y below 1 becomes 1, a width or height larger than the screen shrinks; the
-// window moves only when x and y lie on the screen.
-std::optional<QRect> placeStored(QRect stored, QSize screen, QSize current, int adjustDown);
+// Where a note with a stored place opens on a desktop made of these screens
+// (their rectangles in desktop pixels, as the window system reports them; the
+// first is the primary one). Used for every note, so it is a pure function.
+//
+// A note that lies on a screen stays where it was, on that screen (the one
+// holding most of it), with the rules of the desktop's edges: a left edge at
+// or beyond the desktop's left side (x below the screen's left + 1, nothing
+// on its left) moves to the screen's left + adjustDown + 1; a top edge at or
+// beyond the desktop's top to the screen's top + 1; a width or height larger
+// than the screen becomes the screen's minus the window's current one.
+//
+// A note on no screen (its monitor was unplugged or shrank) comes back onto
+// the nearest screen, as close to where it was as it can while being wholly
+// visible, and no larger than that screen.
+//
+// nullopt when there is no screen at all: the window then stays where the
+// window system put it.
+std::optional<QRect> placeOnScreens(QRect stored, const QList<QRect>& screens, QSize current,
+                                    int adjustDown);
 
 // The n-th cascade position in dialog units.
 QPoint cascadePosition(int cascadeIndex, int adjustDown);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <canberra.h>
 #include <chrono>
 #include <condition_variable>
@@ -135,10 +136,19 @@ void workerLoop()
     }
 }
 
+std::atomic<EventSound::RequestObserver> g_requestObserver{nullptr};
+
 } // namespace
+
+void EventSound::setRequestObserver(RequestObserver observer)
+{
+    g_requestObserver.store(observer);
+}
 
 bool EventSound::play(const QString& filePath)
 {
+    if (const RequestObserver observer = g_requestObserver.load())
+        observer(filePath);
     const QFileInfo info(filePath);
     if (filePath.isEmpty() || !info.isFile() || !info.isReadable())
         return false;

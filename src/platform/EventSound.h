@@ -27,6 +27,12 @@ public:
     // last sound finish before the process ends, say). Returns true when
     // nothing is playing or waiting to play.
     static bool waitUntilSilent(int msecs);
+
+    // Sees every request, on the caller's thread, before anything is checked
+    // or played: tests use it to learn which sounds were asked for, whether
+    // or not the machine can play them. nullptr (the default) for none.
+    using RequestObserver = void (*)(const QString& filePath);
+    static void setRequestObserver(RequestObserver observer);
 };
 
 } // namespace pinwell::platform

@@ -1,10 +1,13 @@
 #include "core/CrashHandler.h"
 
+#include "core/CrashReportFolder.h"
 #include "core/CrashTestSwitch.h"
 #include "support/QtPrint.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -105,6 +109,14 @@ protected:
 
     QTemporaryDir dir;
 };
+
+int modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 void crashWith(const char* kind)
 {
@@ -230,6 +242,72 @@ TEST_F(CrashHandlerTest, ReportIsKeptAndNamedWhenTheWindowCannotBeShown)
             << read(seen("stderr")).toStdString();
         QFile::remove(kept);
     }
+}
+
+TEST_F(CrashHandlerTest, ReportsStayInTheReportFolderAndTheWindowIsToldWhere)
+{
+    const struct
+    {
+        const char* what;
+        const char* folder; // below the test's directory
+        bool kept;
+    } cases[] = {
+        {"folder made at the crash", "data/crash", true},
+        {"folder there already", "data/crash", true},
+        {"folder cannot be made (no data directory)", "gone/crash", false},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"args", "report", "stderr"})
+            QFile::remove(seen(name));
+        const QString folder = dir.path() + QLatin1Char('/') + QLatin1String(c.folder);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Outcome outcome = runChild(script(), [&folder] {
+            umask(0); // the report's mode must not depend on the umask
+            setCrashReportFolder(folder);
+            crashContext().setWindowText("NoteWindow > textBox");
+            crashWith("segv");
+        });
+        ASSERT_TRUE(outcome.finished);
+        ASSERT_TRUE(WIFEXITED(outcome.status));
+        EXPECT_EQ(WEXITSTATUS(outcome.status), 128 + SIGSEGV);
+
+        const QList<QByteArray> args = read(seen("args")).split('\n');
+        ASSERT_GE(args.size(), 3);
+        const QString path = QFile::decodeName(args.at(1));
+        EXPECT_TRUE(read(seen("report"))
+                        .contains("Field: 0  Lastfield: 0  Event: 0  Keycode: 0  Accepted: 0  "
+                                  "Window: NoteWindow > "
+                                  "textBox\r\n"));
+        if (!c.kept) {
+            EXPECT_EQ(args, (QList<QByteArray>{"--crash-report", QFile::encodeName(path), ""}));
+            EXPECT_TRUE(path.startsWith(reports()));
+            EXPECT_FALSE(QFile::exists(path))
+                << "a report outside the folder is removed once shown";
+            continue;
+        }
+        EXPECT_EQ(args,
+                  (QList<QByteArray>{"--crash-report", QFile::encodeName(path), "--kept", ""}));
+        EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+        ASSERT_TRUE(QFile::exists(path)) << "a kept report stays after the window";
+        EXPECT_EQ(read(path), read(seen("report")));
+        EXPECT_EQ(modeOf(folder), 0700);
+        EXPECT_EQ(modeOf(path), 0600);
+        // pinwell-crash-YYYYMMDD-HHMMSS-PID.txt, the time of the crash in UTC.
+        const QString name = QFileInfo(path).fileName();
+        const QString suffix = QStringLiteral("-%1.txt").arg(outcome.pid);
+        ASSERT_TRUE(name.startsWith(QLatin1String("pinwell-crash-")) && name.endsWith(suffix))
+            << name;
+        QDateTime at = QDateTime::fromString(name.mid(14, 15), QStringLiteral("yyyyMMdd-HHmmss"));
+        at.setTimeSpec(Qt::UTC);
+        ASSERT_TRUE(at.isValid()) << name;
+        EXPECT_GE(at, before);
+        EXPECT_LE(at, QDateTime::currentDateTimeUtc().addSecs(1));
+        EXPECT_TRUE(
+            read(seen("stderr")).contains("the report is kept in " + QFile::encodeName(path)));
+    }
+    EXPECT_EQ(keptCrashReports(dir.path() + QStringLiteral("/data/crash")).size(), 2);
 }
 
 TEST_F(CrashHandlerTest, TerminationRequestsAndAbsentTestHooksAreLeftAlone)

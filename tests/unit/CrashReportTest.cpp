@@ -1,11 +1,16 @@
 #include "core/CrashReport.h"
 
+#include "core/CrashReportFolder.h"
 #include "support/QtPrint.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace pinwell;
 
@@ -211,6 +216,90 @@ TEST(CrashReportTest, ParseRejectsTextOfAnotherShapeButKeepsIt)
         EXPECT_FALSE(parseCrashReport(text, report)) << text.toStdString();
         EXPECT_EQ(report.fullText, QString::fromUtf8(text));
     }
+}
+
+TEST(CrashReportTest, LineTwoNamesTheFocusedWindowOnOneLine)
+{
+    const struct
+    {
+        const char* window;
+        const char* line2;
+    } cases[] = {
+        {"", "Field: 12  Lastfield: -3  Event: 1297  Keycode: 65  Accepted: 0"},
+        {"NoteWindow > textBox",
+         "Field: 12  Lastfield: -3  Event: 1297  Keycode: 65  Accepted: 0  Window: NoteWindow > "
+         "textBox"},
+        // A name can never break the report's shape.
+        {"Bad\r\nname\t", "Field: 12  Lastfield: -3  Event: 1297  Keycode: 65  Accepted: 0  "
+                          "Window: Bad  name "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        FaultFacts facts = sampleFacts();
+        facts.window = c.window;
+        char out[MaxCrashReportLength + 1];
+        const std::size_t length = formatCrashReport(facts, kTexts, out, sizeof out);
+        CrashReport report;
+        ASSERT_TRUE(parseCrashReport(QByteArray(out, qsizetype(length)), report));
+        EXPECT_EQ(report.line2, QString::fromUtf8(c.line2));
+        EXPECT_EQ(report.line3, QStringLiteral("Lib Version: Qt 6.4.2  Exe Version: 5.03"));
+    }
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST(CrashReportTest, TheReportFolderKeepsTheNewestTenForTheUserAlone)
+{
+    QTemporaryDir dir;
+    const QString folder = crashReportFolder(dir.path());
+    EXPECT_EQ(folder, dir.path() + QStringLiteral("/crash"));
+    EXPECT_EQ(pruneCrashReports(folder), 0); // no folder: nothing to do, nothing made
+    EXPECT_FALSE(QFile::exists(folder));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    QStringList made;
+    // Twelve reports over two years, written in no particular order, and a
+    // file of the user's own that is not a report.
+    for (int n : {5, 11, 0, 7, 3, 9, 1, 10, 2, 8, 6, 4}) {
+        const QString name = QStringLiteral("pinwell-crash-%1%2-120000-%3.txt")
+                                 .arg(2025 + n / 6)
+                                 .arg(QString::number(101 + n % 6 * 100).rightJustified(4, u'0'))
+                                 .arg(1000 + n);
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Pinwell\r\n");
+        f.close();
+        f.setPermissions(QFileDevice::Permissions(0x6644));
+        made << name;
+    }
+    QFile other(QDir(folder).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    EXPECT_EQ(pruneCrashReports(folder), 2);
+    const QStringList kept = keptCrashReports(folder);
+    ASSERT_EQ(kept.size(), KeptCrashReports);
+    EXPECT_EQ(QFileInfo(kept.first()).fileName(),
+              QStringLiteral("pinwell-crash-20260601-120000-1011.txt"));
+    EXPECT_EQ(QFileInfo(kept.last()).fileName(),
+              QStringLiteral("pinwell-crash-20250301-120000-1002.txt"));
+    // The two oldest went.
+    EXPECT_FALSE(QFile::exists(
+        QDir(folder).filePath(QStringLiteral("pinwell-crash-20250101-120000-1000.txt"))));
+    EXPECT_FALSE(QFile::exists(
+        QDir(folder).filePath(QStringLiteral("pinwell-crash-20250201-120000-1001.txt"))));
+    EXPECT_TRUE(other.exists());
+    EXPECT_EQ(modeOf(folder), 0700);
+    for (const QString& path : kept)
+        EXPECT_EQ(modeOf(path), 0600) << path;
+    EXPECT_EQ(pruneCrashReports(folder), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -140,6 +141,19 @@ TEST_F(JotboxProgramTest, ACrashShowsTheReportWindowWhichClosesItself)
     EXPECT_TRUE(said.contains(QLatin1String("Access Violation at Address: "))) << said;
     EXPECT_TRUE(said.contains(QLatin1String("Registers:"))) << said;
     EXPECT_TRUE(QDir(runtime()).entryList({QStringLiteral("pinwell-crash-*")}).isEmpty());
+    // The report stays in the data directory's crash folder, the user's alone.
+    const QString folder = QDir(data()).filePath(QStringLiteral("crash"));
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("pinwell-crash-*.txt")});
+    ASSERT_EQ(kept.size(), 1);
+    const QString report = QDir(folder).filePath(kept.first());
+    EXPECT_TRUE(said.contains(QLatin1String("the report is kept in ") + report)) << said;
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~QFileDevice::Permissions(0x0F00),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(report).permissions() & ~QFileDevice::Permissions(0x0F00),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("Pinwell\r\n\r\nAccess Violation at Address: "));
 }
 
 TEST_F(JotboxProgramTest, AnOlderNotesFileIsConvertedBeforeTheProgramRuns)
@@ -217,4 +231,78 @@ TEST_F(JotboxProgramTest, ANoteArgumentShowsJustThatNoteEvenBesideARunningCopy)
         EXPECT_EQ(notes.rec.FILENAME.size(), 153); // saved on the way out: place and mark
         EXPECT_EQ(notes.rec.FILENAME.right(1), QStringLiteral("Y"));
     }).join();
+}
+
+TEST_F(JotboxProgramTest, TheCommandLineTakesOnlyNoteKeysAndItsSwitches)
+{
+    const struct
+    {
+        QStringList args;
+        int exitCode;
+        const char* said; // on standard output for --help, else on standard error
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage: jotbox [/USELOADICON] [NOTEKEY[CASCADE]]"},
+        {{QStringLiteral("/USELOADICON"), QStringLiteral("--help")}, 0, "NOTEKEY"},
+        {{QStringLiteral("hello")}, 2, "jotbox: \"hello\" is not a note key"},
+        {{QStringLiteral("00790000000042")}, 2, "\"00790000000042\" is not a note key"},
+        {{QStringLiteral("0079000000004TST")}, 2, "is not a note key"},      // 13 digits
+        {{QStringLiteral("99999990000042TST")}, 2, "is not a note key"},     // after the last day
+        {{QStringLiteral("00000030000042TST")}, 2, "is not a note key"},     // before the first day
+        {{QStringLiteral("00790009999999TST")}, 2, "is not a note key"},     // no such time
+        {{QStringLiteral("00790000000042TST1234")}, 2, "is not a note key"}, // cascade of four
+        {{QStringLiteral("00790000000042TST"), QStringLiteral("x")}, 2, "is not a note key"},
+        {{QStringLiteral("--verbose")}, 2, "jotbox: unknown option \"--verbose\""},
+        {{QStringLiteral("/NOTRAY")}, 2, "jotbox: unknown option \"/NOTRAY\""},
+        {{QStringLiteral("--test-crash=none")}, 2, "unknown option"}, // test hooks off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        auto p = start(c.args);
+        if (c.args.first().startsWith(QLatin1String("--test-crash"))) {
+            // The same program without its test hooks.
+            p->kill();
+            p->waitForFinished();
+            QProcessEnvironment env = p->processEnvironment();
+            env.remove(QStringLiteral("PINWELL_TEST_HOOKS"));
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(PINWELL_BUILD_DIR "/jotbox"), c.args);
+        }
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(p->readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        EXPECT_TRUE((c.exitCode == 0 ? out : err).contains(QString::fromUtf8(c.said)))
+            << "out: " << out.toStdString() << "\nerr: " << err.toStdString();
+        EXPECT_FALSE(err.contains(QLatin1String("jotbox: running"))) << err.toStdString();
+    }
+    // Refused before anything was started: no notes file, no instance lock taken.
+    EXPECT_FALSE(QFile::exists(QDir(data()).filePath(QStringLiteral("JOTBOX.TPS"))));
+}
+
+TEST_F(JotboxProgramTest, UsageAndRefusalNeedNoDisplay)
+{
+    for (const auto& [arg, code] :
+         {std::pair{QStringLiteral("--help"), 0}, std::pair{QStringLiteral("not-a-key"), 2}}) {
+        SCOPED_TRACE(arg.toStdString());
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(PINWELL_BUILD_DIR "/jotbox"), {arg});
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), code) << p->readAllStandardError().toStdString();
+    }
+}
+
+TEST_F(JotboxProgramTest, TheTraySwitchStillStartsTheProgram)
+{
+    auto p = start({QStringLiteral("/uselOADicon")});
+    ASSERT_TRUE(waitForRunning(*p).contains(QLatin1String("jotbox: running")));
+    ASSERT_TRUE(endWithTerm(*p));
 }

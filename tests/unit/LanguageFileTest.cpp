@@ -21,8 +21,9 @@ namespace {
 
 QString shippedFile()
 {
-    return QDir::cleanPath(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                           QStringLiteral("/../../assets/jotbox.lng"));
+    // The source folder, not __FILE__: a compiler cache may compile with
+    // relative paths, and the test runs in the build folder.
+    return QDir::cleanPath(QStringLiteral(PINWELL_SOURCE_DIR "/assets/jotbox.lng"));
 }
 
 class LanguageFileTest : public ::testing::Test

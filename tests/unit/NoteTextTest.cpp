@@ -108,20 +108,57 @@ TEST(NotePlacementTest, FileNameFieldPacksGeometryAttachmentAndMark)
 
 TEST(NotePlacementTest, StoredPositionsFollowTheScreenRules)
 {
-    const QSize screen(1920, 1080), current(300, 200);
-    struct Case {
+    // One screen; two side by side of different sizes, the second one higher
+    // up; a second screen to the left of the primary one (negative x).
+    const QList<QRect> one{QRect(0, 0, 1920, 1080)};
+    const QList<QRect> two{QRect(0, 0, 1280, 800), QRect(1280, -200, 1920, 1080)};
+    const QList<QRect> left{QRect(0, 0, 1920, 1080), QRect(-1280, 100, 1280, 1024)};
+    const QSize current(300, 200);
+    struct Case
+    {
+        const char* what;
+        QList<QRect> screens;
         QRect stored;
         std::optional<QRect> placed;
     };
     const Case cases[] = {
-        {QRect(100, 200, 250, 250), QRect(100, 200, 250, 250)},
-        {QRect(0, 0, 250, 250), QRect(31, 1, 250, 250)}, // NoteAdjustDown 30
-        {QRect(50, 60, 3000, 2000), QRect(50, 60, 1620, 880)},
-        {QRect(1921, 10, 250, 250), std::nullopt},
-        {QRect(10, 1081, 250, 250), std::nullopt},
+        {"on the screen", one, QRect(100, 200, 250, 250), QRect(100, 200, 250, 250)},
+        {"at the left and top edges", one, QRect(0, 0, 250, 250), QRect(31, 1, 250, 250)},
+        {"larger than the screen", one, QRect(50, 60, 3000, 2000), QRect(50, 60, 1620, 880)},
+        {"partly off the right edge stays", one, QRect(1800, 10, 250, 250),
+         QRect(1800, 10, 250, 250)},
+        {"beyond the right edge comes back", one, QRect(1921, 10, 250, 250),
+         QRect(1670, 10, 250, 250)},
+        {"beyond the bottom comes back", one, QRect(10, 1081, 250, 250), QRect(10, 830, 250, 250)},
+        {"a sliver on the screen counts as off it", one, QRect(1900, 500, 250, 250),
+         QRect(1670, 500, 250, 250)},
+        {"far away, larger than the screen", one, QRect(99999, -99999, 4000, 3000),
+         QRect(0, 0, 1920, 1080)},
+        {"on the second screen", two, QRect(2000, -150, 250, 250), QRect(2000, -150, 250, 250)},
+        {"across both, mostly on the second", two, QRect(1200, 100, 250, 250),
+         QRect(1200, 100, 250, 250)},
+        {"top edge of the higher second screen", two, QRect(2000, -200, 250, 250),
+         QRect(2000, -199, 250, 250)},
+        {"above the first, beside the second: on no screen", two, QRect(300, -300, 250, 250),
+         QRect(300, 1, 250, 250)},
+        {"where a larger second screen was", two, QRect(3300, 900, 250, 250),
+         QRect(2950, 630, 250, 250)},
+        {"a monitor gone on the right", one, QRect(2500, 300, 300, 200), QRect(1620, 300, 300, 200)},
+        {"larger than the smaller screen it comes back to", two, QRect(-2000, 100, 1500, 900),
+         QRect(0, 0, 1280, 800)},
+        {"on the screen to the left", left, QRect(-1000, 200, 250, 250),
+         QRect(-1000, 200, 250, 250)},
+        {"left edge of the screen on the left", left, QRect(-1280, 200, 250, 250),
+         QRect(-1249, 200, 250, 250)},
+        {"touching the inner edge keeps its place", left, QRect(0, 200, 250, 250),
+         QRect(0, 200, 250, 250)},
+        {"the left screen gone", one, QRect(-1000, 200, 250, 250), QRect(31, 200, 250, 250)},
+        {"no screens", {}, QRect(10, 10, 250, 250), std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(placeStored(c.stored, screen, current, 30), c.placed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placeOnScreens(c.stored, c.screens, current, 30), c.placed);
+    }
     EXPECT_EQ(cascadePosition(2, 5), QPoint(24, 24));
     EXPECT_EQ(cascadePosition(1, 40), QPoint(40, 12));
 }

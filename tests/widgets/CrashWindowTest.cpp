@@ -2,18 +2,25 @@
 // the two-minute count that a copy starts again.
 #include "core/widgets/CrashWindow.h"
 
+#include "core/CrashHandler.h"
+#include "core/CrashReportFolder.h"
+#include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
+#include "platform/WindowRegistry.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
 #include "support/WarningGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -209,6 +216,111 @@ TEST_F(CrashWindowTest, ItsOwnTimerClosesTheWindowAfterTheLastTick)
     EXPECT_EQ(runCrashWindow(QStringLiteral("/nonexistent/report.txt")), 1);
     EXPECT_GE(clock.elapsed(), 120 * 5);
     EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST_F(CrashWindowTest, AKeptReportShowsWhereItStaysAndTheFolderKeepsTen)
+{
+    QTemporaryDir dir;
+    const QString folder = crashReportFolder(dir.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int n = 1; n <= 10; ++n) {
+        QFile old(QDir(folder).filePath(
+            QStringLiteral("pinwell-crash-2025010%1-000000-%2.txt").arg(n % 10).arg(n)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(kReport);
+    }
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("pinwell-crash-20260101-000000-99.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kReport);
+    file.close();
+
+    const struct
+    {
+        const char* what;
+        QStringList args;
+        QString shown;
+    } cases[] = {
+        {"kept",
+         {QStringLiteral("--crash-report"), path, QStringLiteral("--kept")},
+         QStringLiteral("The report is kept in:\n") + path},
+        {"not kept", {QStringLiteral("--crash-report"), path}, QStringLiteral("<missing>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        whenShown([&](CrashWindow& window) {
+            shown = labelText(window, "reportPath");
+            button(window, "closeButton")->click();
+        });
+        int exitCode = -1;
+        ASSERT_TRUE(handleCrashArguments(c.args, exitCode));
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    // Showing a kept report pruned the folder to the newest ten, this one among them.
+    const QStringList kept = keptCrashReports(folder);
+    EXPECT_EQ(kept.size(), KeptCrashReports);
+    EXPECT_EQ(kept.first(), path);
+    EXPECT_FALSE(QFile::exists(
+        QDir(folder).filePath(QStringLiteral("pinwell-crash-20250100-000000-10.txt"))));
+}
+
+TEST_F(CrashWindowTest, TheContextLineFollowsFocusKeysAndEvents)
+{
+    CrashContextRecorder::install();
+    CrashContextRecorder::install(); // once is enough; a second call changes nothing
+    CrashContext& c = crashContext();
+    c.field = c.lastField = c.event = c.lastKey = c.accepted = 0;
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("someWindow"));
+    auto* first = new QLineEdit(&window);
+    first->setObjectName(QStringLiteral("first"));
+    auto* second = new QLineEdit(&window);
+    second->setObjectName(QStringLiteral("second"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Q);
+
+    EXPECT_EQ(c.field.load(), CrashContextRecorder::controlNumber(second));
+    EXPECT_EQ(c.lastField.load(), CrashContextRecorder::controlNumber(first));
+    EXPECT_NE(c.field.load(), 0);
+    EXPECT_NE(c.field.load(), c.lastField.load());
+    EXPECT_EQ(c.lastKey.load(), int(Qt::Key_Q));
+    EXPECT_EQ(c.accepted.load(), c.field.load());
+    EXPECT_NE(c.event.load(), 0);
+    EXPECT_EQ(second->text(), QStringLiteral("q"));     // the filter takes nothing away
+    char text[CrashContext::WindowTextSize];
+    c.readWindowText(text);
+    EXPECT_STREQ(text, "QWidget > second");
+
+    // A posted numbered event is recorded by its number.
+    QCoreApplication::postEvent(second, new platform::NumberedEvent(0x501));
+    QCoreApplication::sendPostedEvents(second);
+    EXPECT_EQ(c.event.load(), 0x501);
+
+    // The report's line 2 now says all that.
+    FaultFacts facts;
+    facts.field = c.field;
+    facts.lastField = c.lastField;
+    facts.event = c.event;
+    facts.keyCode = c.lastKey;
+    facts.accepted = c.accepted;
+    facts.window = text;
+    char out[MaxCrashReportLength + 1];
+    const std::size_t n = formatCrashReport(facts, FixedTexts{}, out, sizeof out);
+    CrashReport report;
+    parseCrashReport(QByteArray(out, qsizetype(n)), report);
+    EXPECT_EQ(report.line2, QStringLiteral("Field: %1  Lastfield: %2  Event: 1281  Keycode: 81  "
+                                           "Accepted: %1  Window: QWidget > second")
+                                .arg(c.field.load())
+                                .arg(c.lastField.load()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "notes/NotePlacement.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
+#include "platform/EventSound.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/widgets/DesktopServices.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -386,6 +388,57 @@ TEST_F(NoteCommandsTest, DeleteWithAndWithoutConfirmation)
     qint64 n = -1;
     slips.count(n);
     EXPECT_EQ(n, 0);
+}
+
+// The sounds a window asked for, whether or not the machine can play them.
+std::vector<QString>& soundsAsked()
+{
+    static std::vector<QString> asked;
+    return asked;
+}
+
+void recordSound(const QString& file)
+{
+    soundsAsked().push_back(QFileInfo(file).fileName());
+}
+
+TEST_F(NoteCommandsTest, ClosingSoundsFollowTheSoundsSetting)
+{
+    enum class End { Delete, Close, CloseEmpty };
+    const struct
+    {
+        const char* what;
+        int playSounds;
+        End end;
+        std::vector<QString> heard;
+    } cases[] = {
+        {"delete, sounds on", 1, End::Delete, {QStringLiteral("Trash.wav")}},
+        {"delete, sounds off", 0, End::Delete, {}},
+        {"close, sounds on", 1, End::Close, {QStringLiteral("CloseNote.wav")}},
+        {"close, sounds off", 0, End::Close, {}},
+        {"empty note thrown away, sounds on", 1, End::CloseEmpty, {QStringLiteral("Trash.wav")}},
+        {"empty note thrown away, sounds off", 0, End::CloseEmpty, {}},
+    };
+    platform::EventSound::setRequestObserver(&recordSound);
+    int time = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.PlaySounds = quint8(c.playSounds);
+        const QString key =
+            store(c.end == End::CloseEmpty ? QByteArray() : QByteArray("text"), time++);
+        QPointer<NoteWindow> w = openNote(key);
+        ASSERT_TRUE(w);
+        soundsAsked().clear(); // the opening sound is not what is tested here
+        if (c.end == End::Delete)
+            ctrl(w, Qt::Key_D);
+        else
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(soundsAsked(), c.heard);
+        EXPECT_EQ(load(key).has_value(), c.end == End::Close);
+        delete w;
+    }
+    platform::EventSound::setRequestObserver(nullptr);
 }
 
 TEST_F(NoteCommandsTest, CtrlUpStepsThroughTheColoursAndWraps)

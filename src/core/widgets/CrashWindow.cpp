@@ -1,8 +1,12 @@
 #include "core/widgets/CrashWindow.h"
 
+#include "core/CrashReportFolder.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +36,7 @@ QLabel* addLine(QWidget* parent, QVBoxLayout* layout, const char* name, const QS
 
 } // namespace
 
-CrashWindow::CrashWindow(const CrashReport& report, QWidget* parent)
+CrashWindow::CrashWindow(const CrashReport& report, const QString& keptAt, QWidget* parent)
     : QDialog(parent), reportText_(report.fullText)
 {
     setWindowTitle(QStringLiteral("Pinwell"));
@@ -57,6 +61,15 @@ CrashWindow::CrashWindow(const CrashReport& report, QWidget* parent)
     first->setFont(bold);
     addLine(this, texts, "line2", report.line2);
     addLine(this, texts, "line3", report.line3);
+    if (!keptAt.isEmpty()) {
+        // Copying is not the only way to get at the report any more: say
+        // where it stays, so it can still be sent after the window is gone.
+        texts->addSpacing(8);
+        QLabel* kept =
+            addLine(this, texts, "reportPath",
+                    QStringLiteral("The report is kept in:\n") + QDir::toNativeSeparators(keptAt));
+        kept->setWordWrap(true);
+    }
     texts->addSpacing(8);
     QLabel* explanation = addLine(this, texts, "explanation",
                                   QString::fromLatin1(kExplanation).remove(QLatin1Char('\r')));
@@ -113,7 +126,7 @@ void CrashWindow::showEvent(QShowEvent* event)
     }
 }
 
-int runCrashWindow(const QString& reportFile)
+int runCrashWindow(const QString& reportFile, bool kept)
 {
     CrashReport report;
     QFile file(reportFile);
@@ -126,7 +139,12 @@ int runCrashWindow(const QString& reportFile)
         if (!read)
             report = CrashReport{QString(), QString(), QString(), QString::fromUtf8(text)};
     }
-    CrashWindow window(report);
+    QString keptAt;
+    if (kept && QFileInfo(reportFile).isFile()) {
+        keptAt = QFileInfo(reportFile).absoluteFilePath();
+        pruneCrashReports(QFileInfo(reportFile).absolutePath());
+    }
+    CrashWindow window(report, keptAt);
     if (qgetenv("PINWELL_TEST_HOOKS") == "1") {
         bool ok = false;
         const int tick = qEnvironmentVariableIntValue("PINWELL_CRASH_TICK_MS", &ok);

@@ -21,7 +21,10 @@ public:
     // One tick a second; the window closes at this many ticks without a copy.
     static constexpr int CloseAfterTicks = 120;
 
-    explicit CrashWindow(const CrashReport& report, QWidget* parent = nullptr);
+    // keptAt: where the report stays after the window closes; the window
+    // shows that path (empty: the report is not kept, nothing is shown).
+    explicit CrashWindow(const CrashReport& report, const QString& keptAt = QString(),
+                         QWidget* parent = nullptr);
 
     int ticksSinceCopy() const { return ticks_; }
     // The length of a tick in milliseconds, 1000 unless a test shortens it.
@@ -46,8 +49,10 @@ private:
 
 // Reads a report written by the crash handler and shows it in a CrashWindow
 // until the window closes. A report that cannot be read still shows the
-// window with its default first line. Returns the process's exit code: 0 when
-// the report was shown, 1 when it could not be read.
-int runCrashWindow(const QString& reportFile);
+// window with its default first line. When the report is kept (it stays in
+// the report folder) the window shows its path and the folder is pruned to
+// the newest reports. Returns the process's exit code: 0 when the report was
+// shown, 1 when it could not be read.
+int runCrashWindow(const QString& reportFile, bool kept = false);
 
 } // namespace pinwell

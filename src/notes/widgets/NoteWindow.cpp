@@ -308,9 +308,11 @@ void NoteWindow::placeWindow()
     const platform::DialogUnits du(font());
     const int adjustDown = ProgramState::instance().NoteAdjustDown;
     if (const auto stored = notes::storedGeometry(m_sticky.rec.FILENAME)) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
-        if (const auto placed = notes::placeStored(*stored, screenSize, size(), adjustDown)) {
+        // Against the whole desktop: a note left on another monitor opens there.
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->geometry();
+        if (const auto placed = notes::placeOnScreens(*stored, screens, size(), adjustDown)) {
             move(placed->topLeft());
             resize(placed->size());
         }

@@ -217,8 +217,18 @@ void NoteWindow::customEvent(QEvent* event)
         close();
         break;
     case platform::Event::Restore:
+        // A due alarm brings its note back: a minimised note is no alarm
+        // anyone sees. Out of the minimised state (a maximised note stays
+        // maximised), back into the topmost band when it was on top, then in
+        // front with the keyboard.
+        stopFade();
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
         if (m_onTop)
             setOnTop(true);
+        show();
+        raise();
+        activateWindow();
         break;
     case platform::Event::GainFocus:
         m_opened = true;
@@ -276,13 +286,12 @@ bool NoteWindow::closeNote()
     m_fadeTimer.stop();
     m_flashTimer.stop();
     if (!m_lockedOut) {
-        if (!state.ShuttingDown) {
-            if (m_closeAction == 2)
-                playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/Trash.wav")));
-            else if (state.PlaySounds)
-                playSound(
-                    QDir(state.StartDirectory).filePath(QStringLiteral("sounds/CloseNote.wav")));
-        }
+        // With sounds off nothing is heard, not even the sound of a note
+        // being thrown away.
+        if (!state.ShuttingDown && state.PlaySounds)
+            playSound(QDir(state.StartDirectory)
+                          .filePath(m_closeAction == 2 ? QStringLiteral("sounds/Trash.wav")
+                                                       : QStringLiteral("sounds/CloseNote.wav")));
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
             setToThisNotesSlips();

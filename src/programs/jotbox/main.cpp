@@ -1,8 +1,12 @@
 // jotbox: the notes application. Prepares the process, then runs the hidden
 // control window until it closes.
 #include "control/widgets/EntryWindow.h"
+#include "core/CommandLine.h"
 #include "core/CrashHandler.h"
+#include "core/CrashReportFolder.h"
+#include "core/ProgramState.h"
 #include "core/CrashTestSwitch.h"
+#include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
 #include "platform/InstanceLock.h"
 #include "core/StartSequence.h"
@@ -13,14 +17,70 @@
 #include "platform/widgets/WidgetDialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <algorithm>
+#include <cstdio>
 
 using namespace pinwell;
+
+namespace {
+
+bool testHooks()
+{
+    return qgetenv("PINWELL_TEST_HOOKS") == "1";
+}
+
+// Prints the usage or the refusal; -1 when the command line asks for a start.
+int answerCommandLine(const CommandLine& line)
+{
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(commandLineUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "jotbox: %s\nTry \"jotbox --help\" for the forms it takes.\n",
+                     line.error.toLocal8Bit().constData());
+        return CommandLineRefused;
+    case CommandLine::Action::Start:
+        break;
+    }
+    return -1;
+}
+
+// Where the start will find the data directory, for crashes before it has:
+// the chosen directory when it exists, else the default one.
+QString likelyDataDirectory()
+{
+    const QString chosen =
+        platform::SettingsStore::user().read(QString(), QStringLiteral("DefaultDirectory")).trimmed();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return chosen;
+    return StartSequence::defaultDataDirectory();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Before anything is written: the notes files are the user's alone.
     platform::usePrivateUmask();
+
+    // The usage, and a refusal that cannot be about one of the toolkit's own
+    // options (those all begin with "-"), need no display: answer them first.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (!raw.contains(QStringLiteral("--crash-report"))) {
+        const CommandLine early = CommandLine::parse(raw, testHooks());
+        const bool toolkitOption = std::any_of(raw.cbegin(), raw.cend(), [](const QString& a) {
+            return a.startsWith(QLatin1Char('-')) && a != QLatin1String("--help");
+        });
+        if (early.action == CommandLine::Action::Help ||
+            (early.action == CommandLine::Action::Refuse && !toolkitOption))
+            return answerCommandLine(early);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
@@ -34,10 +94,15 @@ int main(int argc, char** argv)
         return exitCode;
     installCrashHandler(QCoreApplication::applicationFilePath(),
                         platform::InstanceLock::runtimeDirectory());
+    setCrashReportFolder(crashReportFolder(likelyDataDirectory()));
+    CrashContextRecorder::install();
     crashForTestIfAsked(arguments);
+    const CommandLine commandLine = CommandLine::parse(arguments, testHooks());
+    if (const int code = answerCommandLine(commandLine); code >= 0)
+        return code;
 
     // Without anyone to answer (desktop tests), messages go to standard error.
-    if (qgetenv("PINWELL_TEST_HOOKS") == "1")
+    if (testHooks())
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
     else
         platform::Dialogs::install(std::make_unique<platform::WidgetDialogs>());
@@ -47,7 +112,7 @@ int main(int argc, char** argv)
 
     const QString programDirectory = QApplication::applicationDirPath();
     StartEnvironment env{programDirectory, StartSequence::findStartDirectory(programDirectory),
-                         arguments, StartSequence::currentLoginName()};
+                         commandLine.startArguments(), StartSequence::currentLoginName()};
 
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Tahoma"), font.family()});
@@ -56,6 +121,7 @@ int main(int argc, char** argv)
     EntryWindow control(platform::SettingsStore::user(), env);
     if (!control.start())
         return 0;
+    setCrashReportFolder(crashReportFolder(ProgramState::instance().DataDirectory));
     QObject::connect(&control, &EntryWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     return QApplication::exec();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pinwell {
+
+// What jotbox was asked to do by its command line (the words after the
+// program name, with the toolkit's own options already taken out).
+//
+// A command line holds at most one note argument: a NoteKey, optionally
+// followed by a cascade index (see NoteArgument), given as one word or split
+// over several words that are joined with blanks. Beside it the tray icon's
+// switch "/USELOADICON" (any case), "--help", and, only when test hooks are
+// on, the crash test switch "--test-crash=KIND". Anything else is refused
+// before the program starts anything, so that a mistyped key can neither
+// make a note under initials nobody uses nor start the whole application.
+struct CommandLine
+{
+    enum class Action { Start, Help, Refuse };
+
+    Action action = Action::Start;
+    // The note argument in its written form, empty when there is none.
+    QString noteArgument;
+    bool useLoadIcon = false;
+    // Why the command line was refused (Action::Refuse), one line.
+    QString error;
+
+    // The words the start sequence reads: the note argument as one word and
+    // the tray switch, so that it never sees a word this check did not.
+    QStringList startArguments() const;
+
+    static CommandLine parse(const QStringList& arguments, bool testHooks);
+};
+
+// The text "jotbox --help" prints.
+QString commandLineUsage();
+
+// Exit code of a process whose command line was refused.
+inline constexpr int CommandLineRefused = 2;
+
+} // namespace pinwell
