@@ -265,10 +265,9 @@ bool NoteWindow::closeNote()
             m_closeAction = 2;
         if (saved != store::NoError && m_closeAction != 2) {
             // A full disk or a file that went away must not take the text
-            // with it: the note stays open, or, when everything is being
-            // shut down, its text goes to a file beside the notes.
-            // Either way its text is put in a rescue file first, so that
-            // not even a killed process or a power cut can take it.
+            // with it: it goes to a rescue file at once (so not even a killed
+            // process or a power cut can take it), and the note stays open,
+            // or, when everything is being shut down, closes.
             const QString rescued = writeRescueFile();
             if (!state.ShuttingDown) {
                 m_closing = false;
