@@ -182,6 +182,15 @@ TEST_P(RescueDesktopTest, TheTypedTextIsInAReadableFileAfterwards)
     EXPECT_TRUE(text.contains(QStringLiteral("kept before ü") + typed)) << text;
     EXPECT_TRUE(text.startsWith(title)) << text;
     EXPECT_EQ(modeOf(files[0].absoluteFilePath()), mode_t(0600));
+
+    // The next start names the file, once.
+    jotbox.setLauncher({});
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    const QString said = jotbox.output();
+    EXPECT_EQ(said.count(QLatin1String("Unsaved Notes Kept in Files")), 1) << said;
+    EXPECT_TRUE(said.contains(files[0].absoluteFilePath())) << said;
+    EXPECT_TRUE(jotbox.terminate());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWays, RescueDesktopTest,
