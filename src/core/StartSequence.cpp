@@ -5,6 +5,7 @@
 #include "core/StartupSettings.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
+#include "platform/PrivateFiles.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
@@ -130,10 +131,12 @@ void StartSequence::chooseDataDirectory()
     }
     if (m_state.DataDirectory.isEmpty()) {
         const QString dir = defaultDataDirectory();
-        QDir().mkpath(dir);
+        platform::makePrivateDirectory(dir);
         QDir::setCurrent(dir);
         m_state.DataDirectory = QDir::cleanPath(dir);
     }
+    platform::makeDataFilesPrivate(
+        m_state.DataDirectory, m_state.DataDirectory == QDir::cleanPath(defaultDataDirectory()));
 }
 
 bool StartSequence::refuseGuest()

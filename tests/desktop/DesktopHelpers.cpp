@@ -245,6 +245,29 @@ void XClient::destroyWindow(quint32 id)
     xcb_flush(d->c);
 }
 
+void XClient::closeWindow(quint32 id)
+{
+    if (!d->c)
+        return;
+    static const char name[] = "_NET_CLOSE_WINDOW";
+    auto* reply = xcb_intern_atom_reply(
+        d->c, xcb_intern_atom(d->c, 0, quint16(sizeof name - 1), name), nullptr);
+    if (!reply)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = reply->atom;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // from a pager: the user's own request
+    std::free(reply);
+    xcb_send_event(d->c, 0, d->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(d->c);
+}
+
 // ---- JotboxRun ----
 
 JotboxRun::JotboxRun() : m_homePath(m_home.path())
@@ -317,12 +340,23 @@ bool JotboxRun::start(const QStringList& arguments)
     // The tray through XEmbed, as the tray host offers; and no session bus
     // for a test program to start.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    for (const auto& [name, value] : m_environment)
+        env.insert(name, value);
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_output.clear();
     m_started.start();
-    m_process->start(QStringLiteral(PINWELL_BUILD_DIR "/jotbox"), arguments);
+    const QString jotbox = QStringLiteral(PINWELL_BUILD_DIR "/jotbox");
+    if (m_launcher.isEmpty())
+        m_process->start(jotbox, arguments);
+    else
+        m_process->start(m_launcher.first(), m_launcher.mid(1) + QStringList{jotbox} + arguments);
     return m_process->waitForStarted(10000);
+}
+
+void JotboxRun::setEnvironment(const QString& name, const QString& value)
+{
+    m_environment.emplace_back(name, value);
 }
 
 QString JotboxRun::output()

@@ -60,6 +60,8 @@ public:
     // A mapped top-level window with that title; its id.
     quint32 showWindow(const QString& title);
     void destroyWindow(quint32 id);
+    // Asks the window manager to close a window, as its close box does.
+    void closeWindow(quint32 id);
 
 private:
     struct Private;
@@ -78,6 +80,12 @@ public:
     ~JotboxRun();
 
     QString dataDirectory() const;
+    QString homeDirectory() const { return m_homePath; }
+    // Set in the program's environment at the next start.
+    void setEnvironment(const QString& name, const QString& value);
+    // A program and its arguments that start jotbox (with jotbox's path and
+    // arguments after them), e.g. to run it in a mount namespace of its own.
+    void setLauncher(const QStringList& launcher) { m_launcher = launcher; }
     void setSetting(const QString& name, const QString& value);
     // Adds a note to the data file before the start; returns its NoteKey.
     QString addNote(const QString& title, const QByteArray& text, quint8 skipOnOpen = 0,
@@ -100,6 +108,8 @@ public:
 private:
     QTemporaryDir m_home;
     QString m_homePath; // m_home's, or the one shared with another run
+    QStringList m_launcher;
+    std::vector<std::pair<QString, QString>> m_environment;
     std::unique_ptr<QProcess> m_process;
     QString m_output;
     QElapsedTimer m_started;

@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/StartupSettings.h"
 #include "core/widgets/FirstRunWindow.h"
+#include "notes/RescueFile.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
@@ -91,6 +92,8 @@ bool EntryWindow::start()
     ProgramState::instance().ShuttingDown = 0;
     if (!m_start.run())
         return false;
+    notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
+                             platform::Dialogs::instance());
     setUp();
     return true;
 }
@@ -528,6 +531,8 @@ void EntryWindow::runFirstRun()
 void EntryWindow::runNoteWindow(const QString& argument)
 {
     // A start with a note argument shows just that note and ends with it.
+    notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
+                             platform::Dialogs::instance());
     auto* note = new NoteWindow(QStringLiteral("0"), argument);
     if (!note->open()) {
         delete note;
@@ -535,10 +540,11 @@ void EntryWindow::runNoteWindow(const QString& argument)
     }
     QEventLoop loop;
     connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
-    // The session may end while the note is open: close it, which saves it.
+    // The session may end while the note is open: close it, which saves it
+    // or leaves its text in a rescue file; the process then ends.
     platform::TerminationWatcher termination;
     connect(&termination, &platform::TerminationWatcher::terminationRequested, note,
-            &QWidget::close);
+            &NoteWindow::closeForSessionEnd);
     note->show();
     say(QStringLiteral("note shown ") + note->noteKey());
     loop.exec();

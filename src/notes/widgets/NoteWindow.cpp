@@ -298,7 +298,14 @@ bool NoteWindow::readNote()
     m_sticky.rec.TITLEBAR = Translate(201);
     m_sticky.rec.USECOLOR = quint8(settings().readInt(Main, QStringLiteral("DefaultColor")));
     m_sticky.rec.SUBJECT = subject;
-    if (m_sticky.add() != 0) {
+    if (const int added = m_sticky.add(); added != 0) {
+        // Without its record there is no note to show (a full or read-only
+        // disk): the user learns why, rather than seeing nothing happen.
+        platform::Dialogs::instance().generalError(
+            QStringLiteral("No new note could be made: the notes file could not be written.\r\r"
+                           "File: ") +
+                m_sticky.filePath(),
+            store::storeErrorText(added), QStringLiteral("Pinwell"));
         m_lockedOut = true;
         return false;
     }

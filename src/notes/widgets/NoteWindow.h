@@ -128,6 +128,10 @@ public:
     // The note's tabs after a change of the stored text (Reload).
     void reloadTabs();
 
+    // Closes the window as the program ends (the session is over): it saves,
+    // or leaves its text in a rescue file, and never stays open.
+    void closeForSessionEnd();
+
     // Focus changes (from the window system, or a posted gain-focus).
     void focusGained();
     void focusLost();
@@ -203,7 +207,9 @@ private:
     void stopFade();
     // False when the note could not be saved and stays open.
     bool closeNote();
-    void writeRescueFile();
+    // The note's text in a rescue file; its path, or empty when none could
+    // be written anywhere.
+    QString writeRescueFile();
     void playSound(const QString& file);
 
     QString m_modeText;
@@ -232,6 +238,8 @@ private:
     QByteArray m_lastStored; // the stored text as this window last read or wrote it
     bool m_fullTipShown = false;
     std::unique_ptr<notes::NoteWindowLock> m_noteLock;
+    QByteArray m_rescuedText; // what the last rescue file holds
+    QString m_rescuePath;
     int m_windowId = 0;
 
     StickyTable m_sticky;

@@ -2,23 +2,25 @@
 // and window events, the events other windows post to it, and closing.
 #include "core/ProgramState.h"
 #include "notes/NotePlacement.h"
+#include "notes/RescueFile.h"
 #include "notes/widgets/NoteTextBox.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventSound.h"
-#include "platform/store/TextFile.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimerEvent>
+#include <cstdio>
 
 namespace pinwell {
 
@@ -263,17 +265,20 @@ bool NoteWindow::closeNote()
             m_closeAction = 2;
         if (saved != store::NoError && m_closeAction != 2) {
             // A full disk or a file that went away must not take the text
-            // with it: the note stays open, or, when everything is being
-            // shut down, its text goes to a file beside the notes.
+            // with it: it goes to a rescue file at once (so not even a killed
+            // process or a power cut can take it), and the note stays open,
+            // or, when everything is being shut down, closes.
+            const QString rescued = writeRescueFile();
             if (!state.ShuttingDown) {
                 m_closing = false;
-                platform::Dialogs::instance().generalError(
-                    QStringLiteral("This note could not be saved, so it stays open.\r\r"
-                                   "Close it again when the problem is solved."),
-                    store::storeErrorText(saved), QStringLiteral("Pinwell"));
+                QString text = QStringLiteral("This note could not be saved, so it stays open.\r\r"
+                                              "Close it again when the problem is solved.");
+                if (!rescued.isEmpty())
+                    text += QStringLiteral("\r\rA copy of its text is in this file:\r") + rescued;
+                platform::Dialogs::instance().generalError(text, store::storeErrorText(saved),
+                                                           QStringLiteral("Pinwell"));
                 return false;
             }
-            writeRescueFile();
         }
     }
     m_saveTimer.stop();
@@ -312,22 +317,35 @@ bool NoteWindow::closeNote()
     return true;
 }
 
-void NoteWindow::writeRescueFile()
+QString NoteWindow::writeRescueFile()
 {
-    const QString stamp = platform::Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString path = QDir(ProgramState::instance().DataDirectory)
-                             .filePath(QStringLiteral("Unsaved note %1 %2.txt").arg(noteKey(), stamp));
-    store::TextFile file;
-    if (file.create(path) != store::NoError)
-        return;
-    file.appendLine(m_sticky.rec.TITLEBAR);
-    for (const notes::NoteTab& tab : m_tabs) {
-        file.appendLine(QString());
-        file.appendLine(QStringLiteral("[") + tab.name + QStringLiteral("]"));
-        for (const QString& line : tab.text.split(QLatin1Char('\n')))
-            file.appendLine(line);
+    const QByteArray text = notes::rescueText(m_sticky.rec.TITLEBAR, m_tabs);
+    // The same text again (a second close, then the session's end) needs no
+    // second file.
+    if (!m_rescuePath.isEmpty() && text == m_rescuedText && QFileInfo::exists(m_rescuePath))
+        return m_rescuePath;
+    const notes::RescueResult result = notes::writeRescueFile(
+        ProgramState::instance().DataDirectory, noteKey(), text, platform::Clock::now());
+    if (!result.written) {
+        // Nowhere left to write: at least the reason reaches the session's log.
+        std::fprintf(stderr, "jotbox: note %s could not be saved, nor its rescue file: %s\n",
+                     qUtf8Printable(noteKey()), qUtf8Printable(result.errorText));
+        return QString();
     }
-    file.close();
+    m_rescuedText = text;
+    m_rescuePath = result.path;
+    return result.path;
+}
+
+void NoteWindow::closeForSessionEnd()
+{
+    // Closing while the program ends: a note that cannot be saved leaves its
+    // text in a rescue file and closes instead of staying open.
+    ProgramState& state = ProgramState::instance();
+    const int before = state.ShuttingDown;
+    state.ShuttingDown = 1;
+    close();
+    state.ShuttingDown = before;
 }
 
 void NoteWindow::playSound(const QString& file)

@@ -1,5 +1,6 @@
 #include "platform/store/Database.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/store/SqlText.h"
 #include "platform/store/TableDef.h"
 
@@ -69,6 +70,7 @@ int copyFileBytes(const QString& source, const QString& target)
         ::close(in);
         return errno == ENOENT ? FileNotFound : FileSystemError;
     }
+    ::fchmod(out, platform::PrivateFileMode); // a leftover file of that name keeps no wider mode
     char buf[1 << 16];
     int rc = NoError;
     for (;;) {
@@ -207,8 +209,12 @@ int Database::open(bool create)
     }
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create)
+    if (create) {
         flags |= SQLITE_OPEN_CREATE;
+        // SQLite would make the file with the umask's mode; made here first,
+        // it is the owner's alone, and its journals take that mode from it.
+        platform::precreatePrivateFile(m_path);
+    }
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         close();
         return m_lastError = FileSystemError;
@@ -230,7 +236,7 @@ int Database::open(bool create)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(m_db, "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;", nullptr,
                           nullptr, nullptr);
-    if (rc == SQLITE_OK && create && ::stat(name.constData(), &st) != 0) {
+    if (rc == SQLITE_OK && create && (::stat(name.constData(), &st) != 0 || st.st_size == 0)) {
         // SQLite makes the file lazily; write its header now.
         rc = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pinwell::store {
@@ -61,8 +62,12 @@ int TextFile::openFile(const QString& path, QIODevice::OpenMode mode, bool forWr
         m_errorText = QStringLiteral("Is a folder");
         return FileSystemError;
     }
-    if (!m_file.open(mode))
+    // What is written is a note's text: the file is the owner's alone.
+    const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!(forWriting ? m_file.open(mode, privateMode) : m_file.open(mode)))
         return fail(QFileInfo::exists(path) || forWriting ? FileSystemError : FileNotFound);
+    if (forWriting && (mode & QIODevice::Truncate))
+        ::fchmod(m_file.handle(), S_IRUSR | S_IWUSR);
     return NoError;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/widgets/DesktopServices.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 
@@ -13,13 +15,17 @@ std::unique_ptr<DesktopServices>& current()
 }
 } // namespace
 
+// The programs started here (a browser, a mail program) are the user's own:
+// they get the user's umask, not the private one this program runs with.
 bool DesktopServices::openUrl(const QUrl& url)
 {
+    const UserUmaskScope userUmask;
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 bool DesktopServices::startProgram(const QString& program, const QStringList& arguments)
 {
+    const UserUmaskScope userUmask;
     return QProcess::startDetached(program, arguments);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "core/StartSequence.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/Pictures.h"
 #include "platform/widgets/WidgetDialogs.h"
@@ -62,6 +63,9 @@ QString likelyDataDirectory()
 
 int main(int argc, char** argv)
 {
+    // Before anything is written: the notes files are the user's alone.
+    platform::usePrivateUmask();
+
     // The usage, and a refusal that cannot be about one of the toolkit's own
     // options (those all begin with "-"), need no display: answer them first.
     QStringList raw;

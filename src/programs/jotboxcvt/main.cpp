@@ -14,6 +14,7 @@
 #include "ConvertProgressWindow.h"
 #include "converter/ConverterLauncher.h"
 #include "converter/StickyConverter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/store/StoreError.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ std::function<int(Step, qint64)> testCheckpoint()
 
 int main(int argc, char* argv[])
 {
+    // The converted file and its staging copy are the user's alone.
+    platform::usePrivateUmask();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ConverterProgramName));
 
