@@ -4,6 +4,7 @@
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"
+#include "platform/store/Utf8Cut.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -136,27 +137,56 @@ qint64 countRows(sqlite3* db, const QByteArray& table, int& rc)
     return sqlite3_column_int64(count.stmt, 0);
 }
 
-bool sameValue(sqlite3_stmt* a, int colA, sqlite3_stmt* b, int colB)
+// A field of the older table as the converted record holds it after the
+// store has read and written it: NULL reads as blank or 0, a number is
+// narrowed to its field's width, a text loses its trailing blanks (and what
+// lies past its size, as every write of the store cuts it), a memo is taken
+// whole whatever its stored type.
+Value storedForm(sqlite3_stmt* stmt, int col, const FieldDef& field)
 {
-    const int type = sqlite3_column_type(a, colA);
-    if (type != sqlite3_column_type(b, colB))
-        return false;
-    switch (type) {
-    case SQLITE_NULL:
-        return true;
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(a, colA) == sqlite3_column_int64(b, colB);
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(a, colA) == sqlite3_column_double(b, colB);
-    default: {
-        // Texts compare as their stored bytes, memos as blobs: exactly, not
-        // through the case-blind collation of the keys.
-        const void* pa = sqlite3_column_blob(a, colA);
-        const int na = sqlite3_column_bytes(a, colA);
-        const void* pb = sqlite3_column_blob(b, colB);
-        const int nb = sqlite3_column_bytes(b, colB);
-        return na == nb && (na == 0 || std::memcmp(pa, pb, size_t(na)) == 0);
+    switch (field.type) {
+    case FieldType::Text: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return TableHandle::fitted(field,
+                                   QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
     }
+    case FieldType::Memo: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        return QByteArray(data, sqlite3_column_bytes(stmt, col));
+    }
+    case FieldType::Byte:
+        return qint64(quint8(sqlite3_column_int64(stmt, col)));
+    case FieldType::Short:
+        return qint64(qint16(sqlite3_column_int64(stmt, col)));
+    case FieldType::Decimal: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return QByteArray(text, sqlite3_column_bytes(stmt, col)).trimmed();
+    }
+    default:
+        return qint64(qint32(sqlite3_column_int64(stmt, col)));
+    }
+}
+
+// Whether the staged column holds exactly the expected value, in the type
+// the store writes for the field.
+bool holds(sqlite3_stmt* stmt, int col, const FieldDef& field, const Value& expected)
+{
+    const int type = sqlite3_column_type(stmt, col);
+    const auto bytesAre = [&](const QByteArray& want) {
+        const void* data = sqlite3_column_blob(stmt, col);
+        const int n = sqlite3_column_bytes(stmt, col);
+        return n == want.size() && (n == 0 || std::memcmp(data, want.constData(), size_t(n)) == 0);
+    };
+    switch (field.type) {
+    case FieldType::Text:
+        return type == SQLITE_TEXT && bytesAre(std::get<QString>(expected).toUtf8());
+    case FieldType::Memo:
+        return type == SQLITE_BLOB && bytesAre(std::get<QByteArray>(expected));
+    case FieldType::Decimal:
+        return type == SQLITE_TEXT && bytesAre(std::get<QByteArray>(expected));
+    default:
+        return type == SQLITE_INTEGER &&
+               sqlite3_column_int64(stmt, col) == std::get<qint64>(expected);
     }
 }
 
@@ -179,10 +209,12 @@ public:
 private:
     bool fail(Step step, int code, sqlite3* db = nullptr, int sysErrno = 0);
     bool failCheck(const QString& text);
+    bool nothing(const QString& why);
     bool hook(Step step, qint64 count = 0);
     bool openInput();
     bool createOutput();
     bool copyRecords();
+    int keepWholeMemo(const QByteArray& memo);
     bool replaceTable();
     bool verifyAgainstOlder(sqlite3* db);
     void closeTables();
@@ -222,6 +254,16 @@ bool Conversion::failCheck(const QString& text)
     return false;
 }
 
+bool Conversion::nothing(const QString& why)
+{
+    m_result.ok = false;
+    m_result.nothingToConvert = true;
+    m_result.failedAt = Step::OpenInput;
+    m_result.error = NoError;
+    m_result.errorText = QStringLiteral("Nothing to convert: ") + why;
+    return false;
+}
+
 bool Conversion::hook(Step step, qint64 count)
 {
     const int rc = m_checkpoint ? m_checkpoint(step, count) : NoError;
@@ -237,6 +279,13 @@ bool Conversion::openInput()
     if (rc != NoError)
         return fail(Step::OpenInput, rc, m_inDb->handle());
     rc = checkLayout(m_inDb->handle(), "main", OldSticky::definition());
+    if (rc == InvalidRecordDecl &&
+        checkLayout(m_inDb->handle(), "main", Sticky::definition()) == NoError)
+        return nothing(QStringLiteral("the notes table of %1 already has the current layout.")
+                           .arg(QFileInfo(m_in.filePath()).fileName()));
+    if (rc == FileNotFound)
+        return nothing(QStringLiteral("%1 holds no notes table.")
+                           .arg(QFileInfo(m_in.filePath()).fileName()));
     if (rc == NoError)
         rc = m_in.open();
     if (rc != NoError)
@@ -272,6 +321,29 @@ bool Conversion::createOutput()
     return hook(Step::OpenOutput);
 }
 
+// The store cuts a memo to its size when it writes one, but hands a longer
+// memo (written by something else) back whole, and the note window keeps it
+// so until the user edits it. The record just added gets it whole too.
+int Conversion::keepWholeMemo(const QByteArray& memo)
+{
+    const FieldDef& field = Sticky::definition().fields[size_t(
+        Sticky::definition().fieldIndex(QStringLiteral("NOTETEXT")))];
+    if (cutCharacters(memo, field.size).size() == memo.size())
+        return NoError;
+    sqlite3_stmt* stmt = m_outDb->statement("UPDATE " + sql::quoted(ConvertedSticky::definition().label) +
+                                            " SET \"NOTETEXT\" = ?1 WHERE \"RECNO\" = ?2;");
+    if (!stmt)
+        return m_outDb->lastError();
+    sqlite3_bind_blob(stmt, 1, memo.constData(), int(memo.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 2, m_out.handle().currentRecordNumber());
+    const int step = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    m_outDb->noteWrite();
+    if (step != SQLITE_DONE)
+        return Database::errorFromSqlite(step);
+    return sqlite3_changes(m_outDb->handle()) == 1 ? NoError : int(FileSystemError);
+}
+
 bool Conversion::copyRecords()
 {
     int rc = m_in.beginBatch();
@@ -289,6 +361,8 @@ bool Conversion::copyRecords()
     while ((rc = m_in.next()) == NoError) {
         convertRecord(m_in.rec, m_out.rec);
         rc = m_out.add();
+        if (rc == NoError)
+            rc = keepWholeMemo(m_in.rec.NOTETEXT);
         if (rc != NoError)
             return fail(Step::Copy, rc, m_outDb->handle());
         m_result.records = ++count;
@@ -318,8 +392,9 @@ bool Conversion::copyRecords()
 }
 
 // Reads the older table and the staged copy side by side in physical order:
-// the same number of records, every field and memo byte for byte the same,
-// and the change stamp equal to the entry stamp.
+// the same number of records, every field and memo byte for byte what the
+// store makes of the older one (see storedForm), and the change stamp equal
+// to the entry stamp.
 bool Conversion::verifyAgainstOlder(sqlite3* db)
 {
     const TableDef& oldDef = OldSticky::definition();
@@ -358,7 +433,8 @@ bool Conversion::verifyAgainstOlder(sqlite3* db)
         }
         ++record;
         for (size_t i = 0; i < source.size(); ++i)
-            if (!sameValue(older.stmt, source[i], staged.stmt, int(i)))
+            if (!holds(staged.stmt, int(i), newDef.fields[i],
+                       storedForm(older.stmt, source[i], oldDef.fields[size_t(source[i])])))
                 return failCheck(QStringLiteral("Converted record %1 differs from the original "
                                                 "in %2")
                                      .arg(record)

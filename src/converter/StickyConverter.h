@@ -27,12 +27,19 @@ struct ConversionResult
     QString errorText;  // the store's text, or the driver's own for error 90
     qint64 records = 0; // records copied into the output
     bool outputRemoved = false;
+    // The notes table already has the current layout, or the file holds
+    // none (an empty file): nothing was written. ok stays false.
+    bool nothingToConvert = false;
 
     // Failures up to and including the check of the output are shown to the
     // user; a failed replacement is not, the older table is still there and
     // the next start of jotbox runs the converter again.
-    bool reportable() const { return !ok && failedAt <= Step::Verify; }
-    QString message() const { return QStringLiteral("Error: ") + errorText; }
+    bool reportable() const { return !ok && !nothingToConvert && failedAt <= Step::Verify; }
+    // What the user is told: the failure, or that there was nothing to do.
+    QString message() const
+    {
+        return nothingToConvert ? errorText : QStringLiteral("Error: ") + errorText;
+    }
 };
 
 // Rewrites the notes table STICKY of JOTBOX.TPS from the older layout into

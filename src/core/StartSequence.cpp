@@ -70,6 +70,8 @@ bool StartSequence::run()
     m_state.StartDirectory = QDir::cleanPath(m_env.startDirectory);
     m_state.HelpFilePath = QDir(m_state.StartDirectory).filePath(QStringLiteral("help/index.html"));
 
+    if (!checkSettingsFile())
+        return false;
     chooseDataDirectory();           // 5, 6
     if (refuseGuest())               // 7
         return false;
@@ -78,7 +80,8 @@ bool StartSequence::run()
     if (loadLanguageTable(m_state.StartDirectory, &failure) != 0)
         m_ui.messageBox(failure, QStringLiteral("Error"), StartUi::Icon::Stop);
 
-    checkDamagedNotesFile();         // 9
+    if (!checkDamagedNotesFile())    // 9
+        return false;
     readStartupGroup(m_settings, m_state); // 10
 
     const QString note = noteArgument(m_env.arguments); // 11
@@ -94,7 +97,8 @@ bool StartSequence::run()
     }
 
     // 13: the clipboard filters were read with the start-up group.
-    convertOutdatedTables();         // 14
+    if (!convertOutdatedTables())    // 14
+        return false;
     if (!firstRun())                 // 15
         return false;
     readCustomColors(m_settings, m_state); // 16
@@ -147,46 +151,6 @@ bool StartSequence::refuseGuest()
     if (value.trimmed() != QLatin1String("1"))
         return false;
     return !m_env.loginName.isEmpty() && m_env.loginName.toUpper() == QLatin1String("GUEST");
-}
-
-// A notes file that cannot be read is put aside under another name, not
-// deleted: the message says it is replaced, but the user's data stays on
-// disk for a later rescue.
-void StartSequence::checkDamagedNotesFile()
-{
-    StickyTable sticky(m_state.DataDirectory);
-    const int rc = sticky.open();
-    sticky.close();
-    if (rc != store::FileSystemError && rc != store::InvalidDataFile)
-        return;
-    m_ui.generalError(QStringLiteral("The local Pinwell file is corrupted and will be deleted.\r\r"
-                                     "Once Synchronization has completed, use the Rollback option "
-                                     "if neccessary to restore to a previous version."),
-                      store::storeErrorText(rc), QStringLiteral("Corrupted File"));
-    const QDir dir(m_state.DataDirectory);
-    const QString stamp =
-        platform::Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString aside = dir.filePath(QStringLiteral("JOTBOX-damaged-%1.TPS").arg(stamp));
-    QFile::rename(dir.filePath(QStringLiteral("JOTBOX.TPS")), aside);
-    QFile::rename(dir.filePath(QStringLiteral("JOTBOX.TPS-journal")), aside + QStringLiteral("-journal"));
-}
-
-void StartSequence::convertOutdatedTables()
-{
-    {
-        StickyTable sticky(m_state.DataDirectory);
-        const int rc = sticky.open();
-        sticky.close();
-        if (rc == store::InvalidRecordDecl)
-            m_ui.runConverter(m_env.programDirectory, m_state.DataDirectory);
-    }
-    const QString logFile = QDir(m_state.DataDirectory).filePath(QStringLiteral("JOTBOX2.TPS"));
-    Sticky5Table log(m_state.DataDirectory);
-    const int rc = log.open();
-    log.close();
-    if (rc == store::InvalidRecordDecl || rc == store::FileSystemError ||
-        rc == store::InvalidDataFile || m_state.ClipboardHistoryC == 1)
-        store::Database::removeFile(logFile);
 }
 
 bool StartSequence::firstRun()

@@ -25,8 +25,11 @@ public:
     virtual void runFirstRun() = 0;
     // Shows just the one note; returns when its window has closed.
     virtual void runNoteWindow(const QString& argument) = 0;
-    // Runs jotboxcvt in the data directory and waits for it.
-    virtual int runConverter(const QString& programDirectory, const QString& dataDirectory) = 0;
+    // Runs jotboxcvt in the data directory and waits for it: its exit code
+    // (see converter/ConverterLauncher.h); `report` gets the last thing it
+    // said on standard error, if anything.
+    virtual int runConverter(const QString& programDirectory, const QString& dataDirectory,
+                             QString& report) = 0;
 };
 
 struct StartEnvironment {
@@ -38,9 +41,15 @@ struct StartEnvironment {
 
 // The start sequence of jotbox, run by the control window before it shows
 // anything. run() returns false when the program is to end without a word
-// more (guest refused, note-only run finished, second instance, no initials).
+// more (guest refused, note-only run finished, second instance, no initials,
+// or a file it needs cannot be used: exitCode() then says so).
 class StartSequence {
 public:
+    // jotbox's exit code when a file the start needs cannot be used: the
+    // settings or a data file cannot be read, a damaged file cannot be set
+    // aside, or the notes file still has the older layout.
+    static constexpr int UnusableFile = 3;
+
     StartSequence(StartUi& ui, platform::SettingsStore& settings, ProgramState& state,
                   StartEnvironment env);
     bool run();
@@ -55,12 +64,17 @@ public:
     static QString currentLoginName();
 
     platform::InstanceLock& instanceLock() { return m_lock; }
+    // 0, or UnusableFile after run() ended for such a file.
+    int exitCode() const { return m_exitCode; }
 
 private:
     void chooseDataDirectory();
     bool refuseGuest();
-    void checkDamagedNotesFile();
-    void convertOutdatedTables();
+    // These return false when the start must end (a message has been shown).
+    bool checkSettingsFile();
+    bool checkDamagedNotesFile();
+    bool convertOutdatedTables();
+    bool keepOrSetAside(const QString& path, int rc, bool notesFile);
     bool firstRun();
 
     StartUi& m_ui;
@@ -68,6 +82,7 @@ private:
     ProgramState& m_state;
     StartEnvironment m_env;
     platform::InstanceLock m_lock;
+    int m_exitCode = 0;
 };
 
 } // namespace pinwell

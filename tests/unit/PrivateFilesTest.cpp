@@ -198,7 +198,7 @@ TEST_F(PrivateFilesTest, AStartTakesAwayWhatOthersCouldReadOfTheProgramsFiles)
         void messageBox(const QString&, const QString&, Icon) override {}
         void runFirstRun() override {}
         void runNoteWindow(const QString&) override {}
-        int runConverter(const QString&, const QString&) override { return 0; }
+        int runConverter(const QString&, const QString&, QString&) override { return 0; }
     } ui;
     platform::SettingsStore settings(QDir(home.configDir()).filePath(QStringLiteral("p.conf")));
     settings.write(QString(), QStringLiteral("UserID"), QStringLiteral("TST"));

@@ -8,14 +8,18 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace pinwell;
@@ -35,6 +39,8 @@ public:
     platform::SettingsStore* settings = nullptr;
     QStringList notes;
     QStringList converterRuns;
+    // What the converter does to the data directory; its exit code and report.
+    std::function<int(const QString& dataDirectory, QString& report)> converter;
 
     void generalError(const QString& m, const QString& s, const QString& t) override
     {
@@ -51,10 +57,11 @@ public:
             settings->write(QString(), QStringLiteral("UserID"), initialsToType);
     }
     void runNoteWindow(const QString& argument) override { notes << argument; }
-    int runConverter(const QString& programDirectory, const QString& dataDirectory) override
+    int runConverter(const QString& programDirectory, const QString& dataDirectory,
+                     QString& report) override
     {
         converterRuns << programDirectory + QStringLiteral(" in ") + dataDirectory;
-        return 0;
+        return converter ? converter(dataDirectory, report) : 0;
     }
 };
 
@@ -206,28 +213,166 @@ TEST_F(StartSequenceTest, GuestRefusal)
     }
 }
 
-TEST_F(StartSequenceTest, DamagedNotesFileIsReportedAndPutAsideNotLost)
-{
-    QDir().mkpath(dataDir());
-    QFile f(QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray junk = QByteArray(4096, '\x5a') + "precious bytes";
-    f.write(junk);
-    f.close();
+namespace {
 
-    ASSERT_TRUE(run());
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].title, QStringLiteral("Corrupted File"));
-    EXPECT_EQ(ui.errors[0].second, QStringLiteral("Invalid data file"));
-    EXPECT_TRUE(ui.errors[0].main.startsWith(
-        QLatin1String("The local Pinwell file is corrupted and will be deleted.")));
-    const QStringList aside = QDir(dataDir()).entryList({QStringLiteral("JOTBOX-damaged-*.TPS")});
-    ASSERT_EQ(aside.size(), 1);
-    QFile kept(QDir(dataDir()).filePath(aside[0]));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), junk);
-    EXPECT_EQ(titles(dataDir()), QStringList()); // a fresh, empty notes file
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
 }
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path;
+}
+
+// Runs SQL on a file through the sqlcipher shell, with the key given.
+void sqlcipher(const QString& file, const QByteArray& key, const QByteArray& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {file});
+    shell.write("PRAGMA key='" + key + "';\n" + sql + "\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished());
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().constData();
+}
+
+} // namespace
+
+// Only a file that is not a notes file of ours is set aside (renamed, never
+// deleted, and the message names the new file); a file the system will not
+// let us read stays exactly where it is and the start ends with the
+// system's reason.
+TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAndEndTheStart)
+{
+    const QString notes = QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS"));
+    const QString log = QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"));
+    const QString conf = settings.filePath();
+    struct Case {
+        const char* name;
+        std::function<void()> make; // the file under test
+        QString file;
+        QString deny; // a path whose mode the case takes away for the run
+        bool starts;
+        QString title, second;
+        const char* asideGlob; // nullptr: nothing may be set aside
+    };
+    const auto junk = [&](const QString& path) {
+        return [=] { writeBytes(path, QByteArray(4096, '\x5a') + "precious bytes"); };
+    };
+    const std::vector<Case> cases = {
+        {"notes file is not a database", junk(notes), notes, {}, true,
+         QStringLiteral("Corrupted File"), QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+        {"notes file has another key",
+         [&] { sqlcipher(notes, "not ours", "CREATE TABLE t(x); INSERT INTO t VALUES (1);"); },
+         notes, {}, true, QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+        {"notes file with a damaged first page",
+         [&] {
+             addNote(dataDir(), QStringLiteral("gone bad"));
+             QFile f(notes);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(200);
+             f.write(QByteArray(600, '\0'));
+         },
+         notes, {}, true, QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+        {"notes file nobody may read", [&] { addNote(dataDir(), QStringLiteral("mine")); }, notes,
+         notes, false, QStringLiteral("Notes File Unreadable"),
+         QStringLiteral("Permission denied"), nullptr},
+        {"data folder nobody may read", [&] { addNote(dataDir(), QStringLiteral("mine")); }, notes,
+         dataDir(), false, QStringLiteral("Notes File Unreadable"),
+         QStringLiteral("Permission denied"), nullptr},
+        {"notes file is a folder", [&] { ASSERT_TRUE(QDir().mkpath(notes)); }, notes, {},
+         false, QStringLiteral("Notes File Unreadable"), QStringLiteral("Is a directory"), nullptr},
+        {"clipboard log is not a database", junk(log), log, {}, true,
+         QStringLiteral("Corrupted File"), QStringLiteral("Invalid data file"), "JOTBOX2-damaged-*.TPS"},
+        {"clipboard log nobody may read",
+         [&] {
+             Sticky5Table t(dataDir());
+             ASSERT_EQ(t.open(), 0);
+         },
+         log, log, false, QStringLiteral("Clipboard Log Unreadable"),
+         QStringLiteral("Permission denied"), nullptr},
+        {"settings file nobody may read", [] {}, conf, conf, false,
+         QStringLiteral("Settings File Unreadable"), QStringLiteral("Permission denied"), nullptr},
+    };
+    QString cannotDeny;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+        QFile::remove(conf);
+        settings.write(QString(), QStringLiteral("UserID"), QStringLiteral("ABC"));
+        ui = RecordingUi();
+        ui.settings = &settings;
+        state.reset();
+        c.make();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const QByteArray before = QFileInfo(c.file).isFile() ? bytesOf(c.file) : QByteArray();
+
+        bool started = false;
+        int exitCode = -1;
+        {
+            pinwell::testing::Unprivileged user(home.path());
+            if (!c.deny.isEmpty() && !user.ok()) {
+                cannotDeny = user.reason();
+                continue;
+            }
+            if (!c.deny.isEmpty())
+                setMode(c.deny, 0);
+            StartSequence seq(ui, settings, state,
+                              {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
+            started = seq.run();
+            exitCode = seq.exitCode();
+            if (!c.deny.isEmpty())
+                setMode(c.deny, QFileInfo(c.deny).isDir() ? 0700 : 0600);
+        }
+        QDir::setCurrent(oldCurrent);
+
+        EXPECT_EQ(started, c.starts);
+        EXPECT_EQ(exitCode, c.starts ? 0 : StartSequence::UnusableFile);
+        EXPECT_EQ(ui.firstRuns, 0);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].title, c.title);
+        EXPECT_EQ(ui.errors[0].second, c.second);
+        const QStringList aside =
+            QDir(dataDir()).entryList({QStringLiteral("JOTBOX*-damaged-*")}, QDir::Files);
+        if (c.asideGlob) {
+            // Renamed with its bytes, named in the message; a new file in its place.
+            const QStringList named = QDir(dataDir()).entryList({QLatin1String(c.asideGlob)});
+            ASSERT_EQ(named.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+            const QString kept = QDir(dataDir()).filePath(named[0]);
+            EXPECT_EQ(bytesOf(kept), before);
+            EXPECT_TRUE(ui.errors[0].main.contains(QStringLiteral("set aside, not deleted:\r") + kept))
+                << ui.errors[0].main.toStdString();
+            EXPECT_TRUE(!QFileInfo::exists(c.file) || bytesOf(c.file) != before);
+        } else {
+            // Where it was, as it was, and named with the system's reason.
+            EXPECT_TRUE(aside.isEmpty()) << aside.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(QFileInfo::exists(c.file));
+            if (!before.isEmpty()) {
+                EXPECT_EQ(bytesOf(c.file), before);
+            }
+            EXPECT_TRUE(ui.errors[0].main.contains(QStringLiteral("File: ") + c.file +
+                                                   QStringLiteral("\rReason: ") + c.second))
+                << ui.errors[0].main.toStdString();
+            EXPECT_TRUE(ui.errors[0].main.contains(QLatin1String("has not been changed")));
+        }
+    }
+    // Only when this machine cannot make a file unreadable to the test.
+    if (!cannotDeny.isEmpty())
+        GTEST_SKIP() << "the unreadable cases did not run: " << cannotDeny.toStdString();
+}
+
 
 TEST_F(StartSequenceTest, SecondInstanceIsRefusedButANoteArgumentIsNot)
 {
@@ -269,23 +414,78 @@ TEST_F(StartSequenceTest, FirstRunWritesTheFlagNamesAndEndsWithoutInitials)
     EXPECT_EQ(state.EntryPer, QStringLiteral("XY "));
 }
 
-TEST_F(StartSequenceTest, OutdatedNotesTableRunsTheConverterAndBadClipboardLogGoes)
+// An older notes table goes to the converter; when it is still older after
+// the converter ran, the start says why and ends, and nothing is changed.
+TEST_F(StartSequenceTest, AnOlderNotesTableIsConvertedOrTheStartSaysWhyNotAndEnds)
 {
-    QDir().mkpath(dataDir());
-    QProcess shell;
-    shell.start(QStringLiteral("sqlcipher"), {QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS"))});
-    shell.write("PRAGMA key='806pe47(';\nCREATE TABLE STICKY (RECNO INTEGER PRIMARY KEY, ENTRYPER TEXT);\n");
-    shell.closeWriteChannel();
-    ASSERT_TRUE(shell.waitForFinished());
-    {
-        QFile log(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS")));
-        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-        log.write(QByteArray(2048, '\x01'));
+    const QString notes = QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS"));
+    const auto convertIt = [](const QString& dir, QString&) {
+        StickyTable t(dir);
+        EXPECT_EQ(t.removeTable(), 0);
+        EXPECT_EQ(t.open(), 0);
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<int(const QString&, QString&)> converter;
+        QString outcome; // empty: converted, the start goes on
+    };
+    const std::vector<Case> cases = {
+        {"converted", convertIt, {}},
+        {"the converter failed",
+         [](const QString&, QString& report) {
+             report = QStringLiteral("Error: File system error");
+             return 1;
+         },
+         QStringLiteral("jotboxcvt ended with exit code 1: Error: File system error")},
+        {"the converter could not replace the table", [](const QString&, QString&) { return 2; },
+         QStringLiteral("jotboxcvt ended with exit code 2")},
+        {"the converter claimed success", [](const QString&, QString&) { return 0; },
+         QStringLiteral("jotboxcvt ended with exit code 0")},
+        {"the converter is missing",
+         [](const QString&, QString& report) {
+             report = QStringLiteral("No such file or directory");
+             return -1;
+         },
+         QStringLiteral("jotboxcvt could not be started: No such file or directory")},
+        {"the converter crashed", [](const QString&, QString&) { return -2; },
+         QStringLiteral("jotboxcvt crashed or was killed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+        sqlcipher(notes, "806pe47(", "CREATE TABLE STICKY (RECNO INTEGER PRIMARY KEY, ENTRYPER TEXT);"
+                                     "INSERT INTO STICKY VALUES (1, 'ABC');");
+        const QByteArray before = bytesOf(notes);
+        ui = RecordingUi();
+        ui.settings = &settings;
+        ui.converter = c.converter;
+        state.reset();
+        StartSequence seq(ui, settings, state,
+                          {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
+        const bool started = seq.run();
+        QDir::setCurrent(oldCurrent);
+        EXPECT_EQ(ui.converterRuns, QStringList{QStringLiteral("/opt/pinwell/bin in ") + dataDir()});
+        if (c.outcome.isEmpty()) {
+            EXPECT_TRUE(started);
+            EXPECT_TRUE(ui.errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(started);
+        EXPECT_EQ(seq.exitCode(), StartSequence::UnusableFile);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].title, QStringLiteral("Notes File Not Converted"));
+        EXPECT_EQ(ui.errors[0].second, c.outcome);
+        EXPECT_TRUE(ui.errors[0].main.contains(QStringLiteral("File: ") + notes +
+                                               QStringLiteral("\rConverter: ") + c.outcome));
+        EXPECT_TRUE(ui.errors[0].main.contains(QLatin1String("Nothing in the file was changed")));
+        EXPECT_EQ(bytesOf(notes), before);
+        // The start went no further: no clipboard log was made.
+        EXPECT_FALSE(QFileInfo::exists(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"))));
     }
-    ASSERT_TRUE(run());
-    EXPECT_EQ(ui.converterRuns, QStringList{QStringLiteral("/opt/pinwell/bin in ") + dataDir()});
-    EXPECT_FALSE(QFile::exists(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"))));
 }
+
 
 TEST_F(StartSequenceTest, ClipboardHistoryCEmptiesTheLogAtEveryStart)
 {

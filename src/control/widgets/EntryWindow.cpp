@@ -550,9 +550,10 @@ void EntryWindow::runNoteWindow(const QString& argument)
     loop.exec();
 }
 
-int EntryWindow::runConverter(const QString& programDirectory, const QString& dataDirectory)
+int EntryWindow::runConverter(const QString& programDirectory, const QString& dataDirectory,
+                              QString& report)
 {
-    return launchConverter(programDirectory, dataDirectory);
+    return launchConverter(programDirectory, dataDirectory, &report);
 }
 
 } // namespace pinwell

@@ -60,6 +60,8 @@ public:
 
     // Runs the start sequence and the set-up; false when the program is to end now.
     bool start();
+    // The program's exit code after start() gave false.
+    int startExitCode() const { return m_start.exitCode(); }
 
     quint8 mode() const { return m_commands.mode(); }
     int windowId() const { return m_windowId; }
@@ -100,7 +102,8 @@ private:
     void messageBox(const QString& text, const QString& caption, Icon icon) override;
     void runFirstRun() override;
     void runNoteWindow(const QString& argument) override;
-    int runConverter(const QString& programDirectory, const QString& dataDirectory) override;
+    int runConverter(const QString& programDirectory, const QString& dataDirectory,
+                     QString& report) override;
 
     // ControlHost
     void startNoteWindow(const QString& mode, const QString& argument) override;

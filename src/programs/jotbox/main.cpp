@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     EntryWindow control(platform::SettingsStore::user(), env);
     if (!control.start())
-        return 0;
+        return control.startExitCode();
     setCrashReportFolder(crashReportFolder(ProgramState::instance().DataDirectory));
     QObject::connect(&control, &EntryWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -4,7 +4,9 @@
 //
 // Exit codes (see converter/ConverterLauncher.h): 0 converted, 1 failed and
 // the user was told, 2 the older table could not be replaced (nothing is
-// shown then: the table is still there and the next start tries again).
+// shown then: the table is still there and the next start tries again),
+// 3 there was nothing to convert (the user was told). What it tells the user
+// also goes to standard error, so jotbox can say why a start cannot go on.
 //
 // For tests, PINWELL_TEST_HOOKS=1 writes what a message box would say to
 // standard error instead of waiting for its OK button, and enables:
@@ -33,14 +35,14 @@ bool testHooks()
     return qEnvironmentVariable("PINWELL_TEST_HOOKS") == QLatin1String("1");
 }
 
-void report(QWidget* over, const QString& text)
+void report(QWidget* over, const QString& text, QMessageBox::Icon icon = QMessageBox::Critical)
 {
     if (testHooks()) {
         std::fprintf(stderr, "jotboxcvt: message box: %s\n", qPrintable(text));
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Converting File"), text, QMessageBox::Ok,
-                    over);
+    std::fprintf(stderr, "jotboxcvt: %s\n", qPrintable(text));
+    QMessageBox box(icon, QStringLiteral("Converting File"), text, QMessageBox::Ok, over);
     box.exec();
 }
 
@@ -81,7 +83,9 @@ int main(int argc, char* argv[])
     const ConversionResult result = converter.run();
     if (window)
         window->showCount(result.records);
-    if (result.reportable()) {
+    if (result.nothingToConvert) {
+        report(window.get(), result.message(), QMessageBox::Information);
+    } else if (result.reportable()) {
         report(window.get(), result.message());
     } else if (!result.ok) {
         std::fprintf(stderr, "jotboxcvt: the notes table was not replaced: %s\n",
@@ -90,5 +94,7 @@ int main(int argc, char* argv[])
     window.reset();
     if (result.ok)
         return ConverterConverted;
+    if (result.nothingToConvert)
+        return ConverterNothingToDo;
     return result.reportable() ? ConverterFailed : ConverterNotReplaced;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace pinwell {
+
+// Why the file cannot be opened for reading and writing and its first page
+// read, in the system's words (strerror); for a missing file, why it cannot
+// be made in its folder. Empty when all of that works.
+QString fileAccessProblem(const QString& path);
+
+// Why an existing file cannot be read, in the system's words. Empty when it
+// reads, or when it is missing and its folder lets that be known.
+QString fileReadProblem(const QString& path);
+
+// Puts a data file that cannot be used out of the way without deleting it:
+// renames it, with its journal, to "<base>-damaged-<yyyyMMdd-HHmmss>.<ext>"
+// beside it ("-2", "-3" ... when that name is taken), never over another
+// file. Returns the new path; on failure an empty text and *error says why.
+QString setDataFileAside(const QString& path, QString* error);
+
+} // namespace pinwell

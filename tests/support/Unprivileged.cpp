@@ -1,0 +1,68 @@
+#include "support/Unprivileged.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace pinwell::testing {
+
+namespace {
+
+bool handOver(const QString& tree, uid_t uid, gid_t gid, QString& reason)
+{
+    const auto change = [&](const QString& path) {
+        if (::lchown(QFile::encodeName(path).constData(), uid, gid) == 0)
+            return true;
+        reason = QStringLiteral("cannot hand %1 to nobody: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    if (!change(tree))
+        return false;
+    QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (!change(it.next()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Unprivileged::Unprivileged(const QString& tree)
+{
+    if (::geteuid() != 0) {
+        m_ok = true;
+        return;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        m_reason = QStringLiteral("running as root and there is no user \"nobody\"");
+        return;
+    }
+    if (!handOver(tree, nobody->pw_uid, nobody->pw_gid, m_reason))
+        return;
+    if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0) {
+        m_reason = QStringLiteral("cannot become nobody: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::setegid(0);
+        return;
+    }
+    m_switched = true;
+    m_ok = true;
+}
+
+Unprivileged::~Unprivileged()
+{
+    if (!m_switched)
+        return;
+    // Back to root: its saved id allows it.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0)
+        std::abort();
+}
+
+} // namespace pinwell::testing
