@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QProcess>
-
 #include <cstdio>
 
 namespace pinwell {
@@ -24,8 +23,7 @@ QString lastLine(const QByteArray& err)
 
 } // namespace
 
-int launchConverter(const QString& programDirectory, const QString& dataDirectory,
-                    QString* report)
+int launchConverter(const QString& programDirectory, const QString& dataDirectory, QString* report)
 {
     QProcess process;
     process.setProgram(QDir(programDirectory).filePath(QString::fromLatin1(ConverterProgramName)));

@@ -147,8 +147,7 @@ Value storedForm(sqlite3_stmt* stmt, int col, const FieldDef& field)
     switch (field.type) {
     case FieldType::Text: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return TableHandle::fitted(field,
-                                   QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+        return TableHandle::fitted(field, QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
     }
     case FieldType::Memo: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
@@ -284,8 +283,8 @@ bool Conversion::openInput()
         return nothing(QStringLiteral("the notes table of %1 already has the current layout.")
                            .arg(QFileInfo(m_in.filePath()).fileName()));
     if (rc == FileNotFound)
-        return nothing(QStringLiteral("%1 holds no notes table.")
-                           .arg(QFileInfo(m_in.filePath()).fileName()));
+        return nothing(
+            QStringLiteral("%1 holds no notes table.").arg(QFileInfo(m_in.filePath()).fileName()));
     if (rc == NoError)
         rc = m_in.open();
     if (rc != NoError)
@@ -326,12 +325,14 @@ bool Conversion::createOutput()
 // so until the user edits it. The record just added gets it whole too.
 int Conversion::keepWholeMemo(const QByteArray& memo)
 {
-    const FieldDef& field = Sticky::definition().fields[size_t(
-        Sticky::definition().fieldIndex(QStringLiteral("NOTETEXT")))];
+    const FieldDef& field =
+        Sticky::definition()
+            .fields[size_t(Sticky::definition().fieldIndex(QStringLiteral("NOTETEXT")))];
     if (cutCharacters(memo, field.size).size() == memo.size())
         return NoError;
-    sqlite3_stmt* stmt = m_outDb->statement("UPDATE " + sql::quoted(ConvertedSticky::definition().label) +
-                                            " SET \"NOTETEXT\" = ?1 WHERE \"RECNO\" = ?2;");
+    sqlite3_stmt* stmt =
+        m_outDb->statement("UPDATE " + sql::quoted(ConvertedSticky::definition().label) +
+                           " SET \"NOTETEXT\" = ?1 WHERE \"RECNO\" = ?2;");
     if (!stmt)
         return m_outDb->lastError();
     sqlite3_bind_blob(stmt, 1, memo.constData(), int(memo.size()), SQLITE_TRANSIENT);

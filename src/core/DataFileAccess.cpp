@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,8 +98,8 @@ QString setDataFileAside(const QString& path, QString* error)
 {
     const QFileInfo info(path);
     const QString stamp = platform::Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = info.dir().filePath(info.completeBaseName() +
-                                             QStringLiteral("-damaged-") + stamp);
+    const QString base =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp);
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QByteArray from = QFile::encodeName(path);
     const QByteArray journal = QFile::encodeName(path + QStringLiteral("-journal"));

@@ -2,7 +2,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>

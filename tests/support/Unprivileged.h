@@ -9,7 +9,8 @@ namespace pinwell::testing {
 // tree to "nobody" and takes on nobody's effective user and group ids for
 // the life of the object (the real and saved ids stay root's, so the
 // destructor can switch back). As any other user it does nothing.
-class Unprivileged {
+class Unprivileged
+{
 public:
     explicit Unprivileged(const QString& tree);
     ~Unprivileged();

@@ -5,6 +5,7 @@
 #include "core/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
+#include "platform/store/SqlText.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sqlite3.h>
 
 using namespace pinwell;
 using namespace pinwell::converter;
@@ -337,25 +339,6 @@ TEST_F(ConverterTest, OtherTablesAndTheClipboardFileAreNotTouched)
     EXPECT_EQ(subjects.size() + slips.size() + book.size(), 3u);
 }
 
-TEST_F(ConverterTest, ACurrentLayoutIsRefusedWhenOpeningTheInputAndNothingChanges)
-{
-    {
-        StickyTable t(dir.path());
-        ASSERT_EQ(t.open(), NoError);
-        t.rec.ENTRYPER = QStringLiteral("ABC");
-        t.rec.ENTRYDATE = 1;
-        ASSERT_EQ(t.add(), NoError);
-    }
-    writeOtherTables();
-    const QByteArray before = fileBytes(jotbox());
-    const ConversionResult result = convert();
-    EXPECT_EQ(result.failedAt, Step::OpenInput);
-    EXPECT_EQ(result.error, InvalidRecordDecl);
-    EXPECT_TRUE(result.reportable());
-    EXPECT_EQ(result.message(), QStringLiteral("Error: ") + storeErrorText(InvalidRecordDecl));
-    expectUnchanged(before, result);
-}
-
 TEST_F(ConverterTest, InputThatCannotBeOpenedIsReportedAndNeverMade)
 {
     struct Case
@@ -366,12 +349,6 @@ TEST_F(ConverterTest, InputThatCannotBeOpenedIsReportedAndNeverMade)
     };
     const std::vector<Case> cases = {
         {"no data file", [](const QString&) {}, FileNotFound},
-        {"no notes table",
-         [](const QString& d) {
-             Sticky2Table t(d);
-             ASSERT_EQ(t.open(), NoError);
-         },
-         FileNotFound},
         {"not a data file",
          [](const QString& d) {
              QFile f(QDir(d).filePath(QStringLiteral("JOTBOX.TPS")));
@@ -399,13 +376,7 @@ TEST_F(ConverterTest, InputThatCannotBeOpenedIsReportedAndNeverMade)
         EXPECT_EQ(fileBytes(file), before);
         EXPECT_FALSE(
             QFileInfo::exists(QDir(data.path()).filePath(StickyConverter::outputFileName())));
-        if (c.error == FileNotFound && QFileInfo::exists(file)) {
-            // The notes table was not made empty in passing.
-            OldStickyTable probe(data.path());
-            auto db = Database::forThread(file);
-            ASSERT_EQ(db->ensureOpen(false), NoError);
-            EXPECT_EQ(db->ensureTable(OldSticky::definition(), false), FileNotFound);
-        }
+        EXPECT_FALSE(c.error == FileNotFound && QFileInfo::exists(file)); // never made
     }
 }
 
@@ -467,27 +438,164 @@ TEST_F(ConverterTest, AFailedReplacementOfALargeTableLeavesEveryByte)
     expectUnchanged(before, result);
 }
 
-TEST_F(ConverterTest, AnOutputThatWouldLoseTextIsRefused)
+// Older files written by other programs than this store: NULL in columns,
+// texts with trailing blanks, memos over the layout's size or kept as text.
+// Each converts, and the converted record is what the store reads from the
+// older one (NULL blank or 0, trailing blanks gone, the memo whole).
+TEST_F(ConverterTest, OlderRowsTheStoreReadsConvertAsItReadsThem)
 {
-    // A memo longer than the current layout keeps (written by something else
-    // than the store) would be cut in the copy: the check catches it.
-    writeOld(manyUsers(20));
+    const QByteArray longMemo = "start " + QByteArray(30000, 'x') + TabMarker + "Tab" + TabEnd;
+    Sticky plain;
+    plain.ENTRYPER = QStringLiteral("ABC");
+    plain.ENTRYDATE = plain.CHANGEDATE = 78000;
+    plain.ENTRYTIME = plain.CHANGETIME = 4200;
+    plain.USECOLOR = 3;
+    plain.FILED = 1;
+    plain.TITLEBAR = QStringLiteral("Plain");
+    plain.NOTETEXT = "text";
+    const auto with = [&](auto change) {
+        Sticky s = plain;
+        change(s);
+        return s;
+    };
+    const QByteArray plainValues =
+        "'ABC', 78000, 4200, 0, 0, 3, '', 'Plain', 1, '', '', '', '', '', '', '', '', '', '', 0, "
+        "CAST('text' AS BLOB)";
+    struct Case
     {
-        auto db = Database::forThread(jotbox());
-        ASSERT_EQ(db->ensureOpen(false), NoError);
-        ASSERT_EQ(
-            db->exec("UPDATE STICKY SET NOTETEXT = CAST(replace(hex(zeroblob(15000)), '0', 'x') "
-                     "AS BLOB) WHERE RECNO = 7;"),
-            NoError);
+        const char* name;
+        QByteArray values; // of the older columns after RECNO, or "" for NULL in every one
+        Sticky expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", plainValues, plain},
+        {"NULL in every column", "", Sticky{}},
+        {"NULL in FILED and a text", QByteArray(plainValues).replace("'Plain', 1,", "NULL, NULL,"),
+         with([](Sticky& s) {
+             s.TITLEBAR.clear();
+             s.FILED = 0;
+         })},
+        {"trailing blanks",
+         QByteArray(plainValues)
+             .replace("'ABC'", "'AB '")
+             .replace("'Plain'", "'  Plain   '")
+             .replace("'', 0, CAST", "'hint  ', 0, CAST"),
+         with([](Sticky& s) {
+             s.ENTRYPER = QStringLiteral("AB");
+             s.TITLEBAR = QStringLiteral("  Plain");
+             s.STOREDHINT = QStringLiteral("hint");
+         })},
+        {"memo over 25000 characters",
+         QByteArray(plainValues).replace("CAST('text' AS BLOB)", "?1"),
+         with([&](Sticky& s) { s.NOTETEXT = longMemo; })},
+        {"memo kept as text", QByteArray(plainValues).replace("CAST('text' AS BLOB)", "'text'"),
+         plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        const QString file = QDir(data.path()).filePath(QStringLiteral("JOTBOX.TPS"));
+        {
+            // The older layout without the store's NOT NULL defaults.
+            QByteArray create = "CREATE TABLE STICKY (";
+            for (const auto& [name, type] : sql::columns(OldSticky::definition()))
+                create += (create.endsWith('(') ? "" : ", ") + name.toUtf8() + ' ' + type.toUtf8() +
+                          (name == QLatin1String("RECNO") ? " PRIMARY KEY" : "");
+            auto db = Database::forThread(file);
+            ASSERT_EQ(db->ensureOpen(true), NoError);
+            ASSERT_EQ(db->exec((create + ");").constData()), NoError);
+            sqlite3_stmt* insert = db->statement(
+                c.values.isEmpty() ? QByteArray("INSERT INTO STICKY (RECNO) VALUES (1);")
+                                   : "INSERT INTO STICKY VALUES (1, " + c.values + ");");
+            ASSERT_NE(insert, nullptr);
+            if (c.values.contains("?1"))
+                sqlite3_bind_blob(insert, 1, longMemo.constData(), int(longMemo.size()),
+                                  SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        StickyConverter converter(data.path());
+        const ConversionResult result = converter.run();
+        ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+        const std::vector<Sticky> after = readAll<Sticky>(data.path());
+        ASSERT_EQ(after.size(), 1u);
+        const Row got = Table<Sticky>::toRow(after[0]);
+        const Row want = Table<Sticky>::toRow(c.expected);
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i]) << Sticky::definition().fields[i].label.toStdString();
     }
+}
+
+// The check after the copy still catches a copy that lost something.
+TEST_F(ConverterTest, AStagedCopyThatDiffersFromTheOriginalIsRefused)
+{
+    writeOld(manyUsers(20));
     const QByteArray before = fileBytes(jotbox());
-    const ConversionResult result = convert();
+    const ConversionResult result = convert([&](Step step, qint64) {
+        if (step == Step::RebuildKeys)
+            Database::forThread(staging())->exec(
+                "UPDATE STICKY SET NOTETEXT = substr(NOTETEXT, 1, 5) WHERE RECNO = 7;");
+        return int(NoError);
+    });
     EXPECT_EQ(result.failedAt, Step::Verify);
     EXPECT_TRUE(result.reportable());
-    EXPECT_TRUE(result.message().contains(QLatin1String("record 7")))
-        << result.message().toStdString();
-    EXPECT_TRUE(result.message().contains(QLatin1String("NOTETEXT")));
+    EXPECT_EQ(result.message(),
+              QStringLiteral("Error: Converted record 7 differs from the original in NOTETEXT"));
     expectUnchanged(before, result);
+}
+
+// A file with nothing of the older layout is left alone, and the user is
+// told there is nothing to convert.
+TEST_F(ConverterTest, ACurrentOrEmptyFileHasNothingToConvertAndIsLeftAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& dir)> make;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"current layout",
+         [](const QString& d) {
+             StickyTable t(d);
+             ASSERT_EQ(t.open(), NoError);
+             t.rec.ENTRYPER = QStringLiteral("ABC");
+             ASSERT_EQ(t.add(), NoError);
+         },
+         QStringLiteral("Nothing to convert: the notes table of JOTBOX.TPS already has the "
+                        "current layout.")},
+        {"empty file",
+         [](const QString& d) {
+             QFile f(QDir(d).filePath(QStringLiteral("JOTBOX.TPS")));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("Nothing to convert: JOTBOX.TPS holds no notes table.")},
+        {"no notes table",
+         [](const QString& d) {
+             Sticky2Table t(d);
+             ASSERT_EQ(t.open(), NoError);
+         },
+         QStringLiteral("Nothing to convert: JOTBOX.TPS holds no notes table.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        c.make(data.path());
+        const QString file = QDir(data.path()).filePath(QStringLiteral("JOTBOX.TPS"));
+        const QByteArray before = fileBytes(file);
+        StickyConverter converter(data.path());
+        bool started = false;
+        converter.setStartedHandler([&] { started = true; });
+        const ConversionResult result = converter.run();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.nothingToConvert);
+        EXPECT_FALSE(result.reportable());
+        EXPECT_EQ(result.message(), c.message);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_FALSE(
+            QFileInfo::exists(QDir(data.path()).filePath(StickyConverter::outputFileName())));
+    }
 }
 
 TEST_F(ConverterTest, AnOutputThatCannotBeCreatedIsReportedWithTheSystemsText)
@@ -584,7 +692,6 @@ TEST_F(ConverterProgramTest, FailuresShowTheErrorBoxAndEndWithoutChangingTheFile
         QString box;
     };
     const std::vector<Case> cases = {
-        {"current layout", true, {}, QStringLiteral("Error: Invalid record declaration")},
         {"copy fails",
          false,
          {QStringLiteral("PINWELL_CVT_FAIL_AFTER=40")},
@@ -608,6 +715,23 @@ TEST_F(ConverterProgramTest, FailuresShowTheErrorBoxAndEndWithoutChangingTheFile
         EXPECT_EQ(fileBytes(jotbox()), before);
         EXPECT_FALSE(QFileInfo::exists(staging()));
     }
+}
+
+TEST_F(ConverterProgramTest, ACurrentLayoutSaysThereIsNothingToConvert)
+{
+    {
+        StickyTable t(dir.path());
+        ASSERT_EQ(t.open(), NoError);
+    }
+    const QByteArray before = fileBytes(jotbox());
+    const Run r = runProgram();
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, ConverterNothingToDo);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("jotboxcvt: message box: Nothing to convert: the "
+                                              "notes table of JOTBOX.TPS already has the current "
+                                              "layout."));
+    EXPECT_EQ(fileBytes(jotbox()), before);
+    EXPECT_FALSE(QFileInfo::exists(staging()));
 }
 
 TEST_F(ConverterProgramTest, AKillDuringTheReplacementLeavesTheOlderTableWhole)

@@ -1,11 +1,12 @@
 // The start sequence against real files in a private home: data folder,
 // guest refusal, damaged and outdated files, single instance, first run.
-#include "core/ProgramState.h"
 #include "core/StartSequence.h"
+
+#include "core/ProgramState.h"
 #include "core/Tables.h"
-#include "platform/store/Database.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/Database.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
 #include "support/Unprivileged.h"
@@ -14,11 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -255,7 +254,8 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
     const QString notes = QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS"));
     const QString log = QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"));
     const QString conf = settings.filePath();
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void()> make; // the file under test
         QString file;
@@ -268,12 +268,22 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
         return [=] { writeBytes(path, QByteArray(4096, '\x5a') + "precious bytes"); };
     };
     const std::vector<Case> cases = {
-        {"notes file is not a database", junk(notes), notes, {}, true,
-         QStringLiteral("Corrupted File"), QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+        {"notes file is not a database",
+         junk(notes),
+         notes,
+         {},
+         true,
+         QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"),
+         "JOTBOX-damaged-*.TPS"},
         {"notes file has another key",
          [&] { sqlcipher(notes, "not ours", "CREATE TABLE t(x); INSERT INTO t VALUES (1);"); },
-         notes, {}, true, QStringLiteral("Corrupted File"),
-         QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+         notes,
+         {},
+         true,
+         QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"),
+         "JOTBOX-damaged-*.TPS"},
         {"notes file with a damaged first page",
          [&] {
              addNote(dataDir(), QStringLiteral("gone bad"));
@@ -282,18 +292,34 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
              f.seek(200);
              f.write(QByteArray(600, '\0'));
          },
-         notes, {}, true, QStringLiteral("Corrupted File"),
-         QStringLiteral("Invalid data file"), "JOTBOX-damaged-*.TPS"},
+         notes,
+         {},
+         true,
+         QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"),
+         "JOTBOX-damaged-*.TPS"},
         {"notes file nobody may read", [&] { addNote(dataDir(), QStringLiteral("mine")); }, notes,
-         notes, false, QStringLiteral("Notes File Unreadable"),
-         QStringLiteral("Permission denied"), nullptr},
+         notes, false, QStringLiteral("Notes File Unreadable"), QStringLiteral("Permission denied"),
+         nullptr},
         {"data folder nobody may read", [&] { addNote(dataDir(), QStringLiteral("mine")); }, notes,
          dataDir(), false, QStringLiteral("Notes File Unreadable"),
          QStringLiteral("Permission denied"), nullptr},
-        {"notes file is a folder", [&] { ASSERT_TRUE(QDir().mkpath(notes)); }, notes, {},
-         false, QStringLiteral("Notes File Unreadable"), QStringLiteral("Is a directory"), nullptr},
-        {"clipboard log is not a database", junk(log), log, {}, true,
-         QStringLiteral("Corrupted File"), QStringLiteral("Invalid data file"), "JOTBOX2-damaged-*.TPS"},
+        {"notes file is a folder",
+         [&] { ASSERT_TRUE(QDir().mkpath(notes)); },
+         notes,
+         {},
+         false,
+         QStringLiteral("Notes File Unreadable"),
+         QStringLiteral("Is a directory"),
+         nullptr},
+        {"clipboard log is not a database",
+         junk(log),
+         log,
+         {},
+         true,
+         QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid data file"),
+         "JOTBOX2-damaged-*.TPS"},
         {"clipboard log nobody may read",
          [&] {
              Sticky5Table t(dataDir());
@@ -329,8 +355,9 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
             }
             if (!c.deny.isEmpty())
                 setMode(c.deny, 0);
-            StartSequence seq(ui, settings, state,
-                              {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
+            StartSequence seq(
+                ui, settings, state,
+                {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
             started = seq.run();
             exitCode = seq.exitCode();
             if (!c.deny.isEmpty())
@@ -352,7 +379,8 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
             ASSERT_EQ(named.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
             const QString kept = QDir(dataDir()).filePath(named[0]);
             EXPECT_EQ(bytesOf(kept), before);
-            EXPECT_TRUE(ui.errors[0].main.contains(QStringLiteral("set aside, not deleted:\r") + kept))
+            EXPECT_TRUE(
+                ui.errors[0].main.contains(QStringLiteral("set aside, not deleted:\r") + kept))
                 << ui.errors[0].main.toStdString();
             EXPECT_TRUE(!QFileInfo::exists(c.file) || bytesOf(c.file) != before);
         } else {
@@ -372,7 +400,6 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
     if (!cannotDeny.isEmpty())
         GTEST_SKIP() << "the unreadable cases did not run: " << cannotDeny.toStdString();
 }
-
 
 TEST_F(StartSequenceTest, SecondInstanceIsRefusedButANoteArgumentIsNot)
 {
@@ -425,7 +452,8 @@ TEST_F(StartSequenceTest, AnOlderNotesTableIsConvertedOrTheStartSaysWhyNotAndEnd
         EXPECT_EQ(t.open(), 0);
         return 0;
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<int(const QString&, QString&)> converter;
         QString outcome; // empty: converted, the start goes on
@@ -455,18 +483,21 @@ TEST_F(StartSequenceTest, AnOlderNotesTableIsConvertedOrTheStartSaysWhyNotAndEnd
         SCOPED_TRACE(c.name);
         QDir(dataDir()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dataDir()));
-        sqlcipher(notes, "806pe47(", "CREATE TABLE STICKY (RECNO INTEGER PRIMARY KEY, ENTRYPER TEXT);"
-                                     "INSERT INTO STICKY VALUES (1, 'ABC');");
+        sqlcipher(notes, "806pe47(",
+                  "CREATE TABLE STICKY (RECNO INTEGER PRIMARY KEY, ENTRYPER TEXT);"
+                  "INSERT INTO STICKY VALUES (1, 'ABC');");
         const QByteArray before = bytesOf(notes);
         ui = RecordingUi();
         ui.settings = &settings;
         ui.converter = c.converter;
         state.reset();
-        StartSequence seq(ui, settings, state,
-                          {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
+        StartSequence seq(
+            ui, settings, state,
+            {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
         const bool started = seq.run();
         QDir::setCurrent(oldCurrent);
-        EXPECT_EQ(ui.converterRuns, QStringList{QStringLiteral("/opt/pinwell/bin in ") + dataDir()});
+        EXPECT_EQ(ui.converterRuns,
+                  QStringList{QStringLiteral("/opt/pinwell/bin in ") + dataDir()});
         if (c.outcome.isEmpty()) {
             EXPECT_TRUE(started);
             EXPECT_TRUE(ui.errors.empty());
@@ -485,7 +516,6 @@ TEST_F(StartSequenceTest, AnOlderNotesTableIsConvertedOrTheStartSaysWhyNotAndEnd
         EXPECT_FALSE(QFileInfo::exists(QDir(dataDir()).filePath(QStringLiteral("JOTBOX2.TPS"))));
     }
 }
-
 
 TEST_F(StartSequenceTest, ClipboardHistoryCEmptiesTheLogAtEveryStart)
 {
