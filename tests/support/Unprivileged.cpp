@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
@@ -53,6 +54,32 @@ Unprivileged::Unprivileged(const QString& tree)
     }
     m_switched = true;
     m_ok = true;
+}
+
+UnprivilegedCommand unprivilegedCommand(const QString& tree, const QString& program,
+                                        const QStringList& arguments)
+{
+    if (::geteuid() != 0)
+        return {program, arguments, {}};
+    UnprivilegedCommand none;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        none.reason = QStringLiteral("running as root and there is no user \"nobody\"");
+        return none;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        none.reason = QStringLiteral("running as root and there is no setpriv");
+        return none;
+    }
+    if (!handOver(tree, nobody->pw_uid, nobody->pw_gid, none.reason))
+        return none;
+    return {setpriv,
+            QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                        QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+                arguments,
+            {}};
 }
 
 Unprivileged::~Unprivileged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace pinwell::testing {
 
@@ -26,5 +27,18 @@ private:
     bool m_ok = false;
     QString m_reason;
 };
+
+// How to start a program that meets file modes as a user does: as root,
+// through setpriv as "nobody" (the tree handed to nobody first); as any
+// other user, the program itself. An empty program when that is impossible;
+// reason says why.
+struct UnprivilegedCommand
+{
+    QString program;
+    QStringList arguments;
+    QString reason;
+};
+UnprivilegedCommand unprivilegedCommand(const QString& tree, const QString& program,
+                                        const QStringList& arguments);
 
 } // namespace pinwell::testing

@@ -5,6 +5,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 #include "support/QtPrint.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,10 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace pinwell;
@@ -305,4 +305,95 @@ TEST_F(JotboxProgramTest, TheTraySwitchStillStartsTheProgram)
     auto p = start({QStringLiteral("/uselOADicon")});
     ASSERT_TRUE(waitForRunning(*p).contains(QLatin1String("jotbox: running")));
     ASSERT_TRUE(endWithTerm(*p));
+}
+
+// A start that cannot use its notes file ends with a word and a non-zero
+// exit code, and leaves the file as it was.
+TEST_F(JotboxProgramTest, AStartThatCannotUseItsNotesFileSaysWhyAndEnds)
+{
+    const QString notes = QDir(data()).filePath(QStringLiteral("JOTBOX.TPS"));
+    struct Case
+    {
+        const char* name;
+        bool olderLayout; // else a current file nobody may read
+        QStringList env;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"notes file nobody may read",
+         false,
+         {},
+         QStringLiteral("GeneralError: Notes File Unreadable | Permission denied | Pinwell cannot "
+                        "read its notes file and ends. The file has not been changed or "
+                        "moved.\\n\\nFile: ") +
+             notes + QStringLiteral("\\nReason: Permission denied")},
+        {"older notes file the converter fails on",
+         true,
+         {QStringLiteral("PINWELL_CVT_FAIL_AFTER=1")},
+         QStringLiteral("GeneralError: Notes File Not Converted | jotboxcvt ended with exit code "
+                        "1: Error: File system error | The notes file still has the layout of an "
+                        "older version after the converter ran, so Pinwell cannot use it and "
+                        "ends. Nothing in the file was changed.\\n\\nFile: ") +
+             notes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(notes);
+        std::thread([&] {
+            if (c.olderLayout) {
+                OldStickyTable old(data());
+                ASSERT_EQ(old.open(), 0);
+                for (int i = 1; i <= 3; ++i) {
+                    old.clear();
+                    old.rec.ENTRYPER = QStringLiteral("TST");
+                    old.rec.ENTRYDATE = 78000 + i;
+                    ASSERT_EQ(old.add(), 0);
+                }
+            } else {
+                StickyTable current(data());
+                ASSERT_EQ(current.open(), 0);
+                current.rec.ENTRYPER = QStringLiteral("TST");
+                ASSERT_EQ(current.add(), 0);
+            }
+        }).join();
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   QDir(home.path()).filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PINWELL_TEST_HOOKS"), QStringLiteral("1"));
+        for (const QString& kv : c.env)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(env);
+        const QString jotbox = QStringLiteral(PINWELL_BUILD_DIR "/jotbox");
+        if (c.olderLayout) {
+            p.start(jotbox, {});
+        } else {
+            const auto command = pinwell::testing::unprivilegedCommand(home.path(), jotbox, {});
+            if (command.program.isEmpty())
+                GTEST_SKIP() << "cannot make a file unreadable here: "
+                             << command.reason.toStdString();
+            ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0), 0);
+            p.start(command.program, command.arguments);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ::chmod(QFile::encodeName(notes).constData(), 0600);
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 3) << said;
+        EXPECT_TRUE(said.contains(c.said)) << said;
+        EXPECT_FALSE(said.contains(QLatin1String("jotbox: running"))) << said;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        EXPECT_TRUE(QDir(data()).entryList({QStringLiteral("JOTBOX-damaged-*")}).isEmpty());
+    }
 }
