@@ -321,9 +321,16 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
          QStringLiteral("Invalid data file"),
          "JOTBOX2-damaged-*.TPS"},
         {"clipboard log of another layout",
-         [&] { sqlcipher(log, "806pe47(", "CREATE TABLE STICKY5 (RECNO INTEGER PRIMARY KEY, X TEXT);"); },
-         log, {}, true, QStringLiteral("Corrupted File"),
-         QStringLiteral("Invalid record declaration"), "JOTBOX2-damaged-*.TPS"},
+         [&] {
+             sqlcipher(log, "806pe47(",
+                       "CREATE TABLE STICKY5 (RECNO INTEGER PRIMARY KEY, X TEXT);");
+         },
+         log,
+         {},
+         true,
+         QStringLiteral("Corrupted File"),
+         QStringLiteral("Invalid record declaration"),
+         "JOTBOX2-damaged-*.TPS"},
         {"clipboard log nobody may read",
          [&] {
              Sticky5Table t(dataDir());
