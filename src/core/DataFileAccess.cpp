@@ -61,25 +61,6 @@ bool exists(const QByteArray& name)
 
 } // namespace
 
-QString fileAccessProblem(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int e = errno;
-        if (e != ENOENT)
-            return systemText(e);
-        const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-        return ::access(dir.constData(), W_OK | X_OK) == 0 ? QString() : systemText(errno);
-    }
-    const int e = readError(fd);
-    ::close(fd);
-    return e ? systemText(e) : QString();
-}
-
 QString fileReadProblem(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -4,13 +4,9 @@
 
 namespace pinwell {
 
-// Why the file cannot be opened for reading and writing and its first page
-// read, in the system's words (strerror); for a missing file, why it cannot
-// be made in its folder. Empty when all of that works.
-QString fileAccessProblem(const QString& path);
-
-// Why an existing file cannot be read, in the system's words. Empty when it
-// reads, or when it is missing and its folder lets that be known.
+// Why an existing file cannot be opened and its first page read, in the
+// system's words (strerror). Empty when it reads, or when it is missing and
+// its folder lets that be known.
 QString fileReadProblem(const QString& path);
 
 // Puts a data file that cannot be used out of the way without deleting it:

@@ -13,6 +13,7 @@
 #include "platform/store/Database.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace pinwell {
 
@@ -98,10 +99,11 @@ bool StartSequence::keepOrSetAside(const QString& path, int rc, bool notesFile)
     }
 
     // Permission, I/O and other system errors: the file is fine as far as we
-    // know, we are just not let at it.
-    const QString problem = fileAccessProblem(path);
-    if (rc == store::FileNotFound && problem.isEmpty())
-        return true; // made on first use
+    // know, we are just not let at it. A missing file is made on first use,
+    // or that use says why it cannot be (a read-only disk).
+    const QString problem = fileReadProblem(path);
+    if (problem.isEmpty() && !QFileInfo::exists(path))
+        return true;
     const QString reason = problem.isEmpty() ? store::storeErrorText(rc) : problem;
     m_ui.generalError(QStringLiteral("Pinwell cannot read its %1 and ends. The file has not been "
                                      "changed or moved.\r\rFile: %2\rReason: %3\r\rLet your user "

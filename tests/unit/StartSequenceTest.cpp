@@ -263,6 +263,7 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
         bool starts;
         QString title, second;
         const char* asideGlob; // nullptr: nothing may be set aside
+        mode_t denyMode = 0;
     };
     const auto junk = [&](const QString& path) {
         return [=] { writeBytes(path, QByteArray(4096, '\x5a') + "precious bytes"); };
@@ -340,6 +341,17 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
          QStringLiteral("Permission denied"), nullptr},
         {"settings file nobody may read", [] {}, conf, conf, false,
          QStringLiteral("Settings File Unreadable"), QStringLiteral("Permission denied"), nullptr},
+        // A missing file that cannot be made is no reason to end: its use
+        // says why it cannot be made.
+        {"read-only data folder without a clipboard log",
+         [&] { addNote(dataDir(), QStringLiteral("mine")); },
+         log,
+         dataDir(),
+         true,
+         {},
+         {},
+         nullptr,
+         0500},
     };
     QString cannotDeny;
     for (const Case& c : cases) {
@@ -365,7 +377,7 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
                 continue;
             }
             if (!c.deny.isEmpty())
-                setMode(c.deny, 0);
+                setMode(c.deny, c.denyMode);
             StartSequence seq(
                 ui, settings, state,
                 {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("alice")});
@@ -379,6 +391,10 @@ TEST_F(StartSequenceTest, OnlyFilesThatAreNotOursAreSetAsideUnreadableOnesStayAn
         EXPECT_EQ(started, c.starts);
         EXPECT_EQ(exitCode, c.starts ? 0 : StartSequence::UnusableFile);
         EXPECT_EQ(ui.firstRuns, 0);
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(ui.errors.empty()) << ui.errors[0].main.toStdString();
+            continue;
+        }
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_EQ(ui.errors[0].title, c.title);
         EXPECT_EQ(ui.errors[0].second, c.second);
