@@ -46,7 +46,7 @@ xcb_keysym_t keysymFor(QChar key)
 QWindow* managedWindow(xcb_window_t id)
 {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
-        if (w->winId() != id)
+        if (!w->handle() || w->winId() != id) // winId() would make a window that has none
             continue;
         const Qt::WindowType type = w->type();
         return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool ? w : nullptr;
