@@ -1,6 +1,6 @@
 // Hot-key settings: the four-character values and their display texts, the
-// order the keys are registered in, and the messages for keys that cannot be
-// had.
+// order the keys are registered in, the messages for keys that cannot be
+// had, and no key for a command the program does not have.
 #include "control/HotKeySetting.h"
 
 #include "control/ControlHooks.h"
