@@ -8,7 +8,9 @@ namespace pinwell::control {
 // What the control window reaches in other subsystems, filled in by those
 // subsystems as they come. An empty hook means the subsystem is not there:
 // the tray menu shows its item disabled, and the routine that would start it
-// does nothing.
+// does nothing. Set them before the control window starts: the hot keys of
+// manage notes, find notes and the clipboard log are grabbed at its set-up,
+// and only when their hook is there.
 struct ControlHooks
 {
     static ControlHooks& instance();

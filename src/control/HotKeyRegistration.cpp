@@ -1,5 +1,6 @@
 #include "control/HotKeyRegistration.h"
 
+#include "control/ControlHooks.h"
 #include "control/HotKeySetting.h"
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -27,8 +28,20 @@ int platformModifiers(int modifiers)
 }
 } // namespace
 
+std::set<int> availableHotKeyCommands(const ControlHooks& hooks)
+{
+    std::set<int> numbers{1, 2, 5, 6}; // new, open, hide and show notes
+    if (hooks.manageNotes)
+        numbers.insert(3);
+    if (hooks.findNotes)
+        numbers.insert(4);
+    if (hooks.clipboardLog)
+        numbers.insert(ClipboardHotKeyNumber);
+    return numbers;
+}
+
 int registerHotKeys(platform::SettingsStore& settings, platform::GlobalHotKeys& keys,
-                    ProgramState& state, platform::Dialogs& dialogs)
+                    ProgramState& state, platform::Dialogs& dialogs, const std::set<int>& commands)
 {
     for (QString& text : state.HotKeyTexts)
         text.clear();
@@ -50,10 +63,13 @@ int registerHotKeys(platform::SettingsStore& settings, platform::GlobalHotKeys& 
         return 0;
     }
     for (const HotKeyDefinition& k : configurableHotKeys())
-        state.HotKeyTexts[size_t(k.textIndex)] = read[size_t(k.textIndex)].text;
+        if (commands.count(k.number))
+            state.HotKeyTexts[size_t(k.textIndex)] = read[size_t(k.textIndex)].text;
 
     int registered = 0;
     for (int number : RegistrationOrder) {
+        if (!commands.count(number))
+            continue;
         if (number == ClipboardHotKeyNumber) {
             // Not reported: the clipboard log still has its menu item.
             if (keys.add(number, platform::GlobalHotKeys::Control | platform::GlobalHotKeys::Alt,

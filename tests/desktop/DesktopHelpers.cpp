@@ -182,7 +182,7 @@ bool XClient::isConnected() const
     return d->c != nullptr;
 }
 
-bool XClient::grabCtrlAlt(char key)
+bool XClient::grabCtrlAlt(char key, bool everyLockState)
 {
     if (!d->c)
         return false;
@@ -191,25 +191,41 @@ bool XClient::grabCtrlAlt(char key)
         return false;
     const xcb_keycode_t code = codes[0];
     std::free(codes);
-    const quint16 mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    xcb_generic_error_t* error =
-        xcb_request_check(d->c, xcb_grab_key_checked(d->c, 1, d->root, mods, code,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (error) {
-        std::free(error);
-        return false;
+    const quint16 ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    std::vector<quint16> variants{ctrlAlt};
+    if (everyLockState) { // Num Lock is Mod2 on the test server's keyboard
+        const quint16 locks[] = {XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                 XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+        for (quint16 l : locks)
+            variants.push_back(quint16(ctrlAlt | l));
     }
-    d->grabs.emplace_back(code, mods);
-    return true;
+    bool all = true;
+    for (quint16 mods : variants) {
+        xcb_generic_error_t* error =
+            xcb_request_check(d->c, xcb_grab_key_checked(d->c, 1, d->root, mods, code,
+                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error) {
+            std::free(error);
+            all = false;
+        } else {
+            d->grabs.emplace_back(code, mods);
+        }
+    }
+    return all;
 }
 
 void XClient::ungrabAll()
 {
+    if (!d->c)
+        return;
+    std::vector<xcb_void_cookie_t> cookies;
     for (const auto& [code, mods] : d->grabs)
-        xcb_ungrab_key(d->c, code, d->root, mods);
+        cookies.push_back(xcb_ungrab_key_checked(d->c, code, d->root, mods));
     d->grabs.clear();
-    if (d->c)
-        xcb_flush(d->c);
+    // Another client's grab that follows must find the key free: wait until
+    // the server has carried the ungrabs out, not just until they are sent.
+    for (const xcb_void_cookie_t& cookie : cookies)
+        std::free(xcb_request_check(d->c, cookie));
 }
 
 quint32 XClient::showWindow(const QString& title)
@@ -266,6 +282,48 @@ void XClient::closeWindow(quint32 id)
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(d->c);
+}
+
+void XClient::watchKeys(quint32 id)
+{
+    if (!d->c)
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+    std::free(xcb_request_check(
+        d->c, xcb_change_window_attributes_checked(d->c, id, XCB_CW_EVENT_MASK, &mask)));
+}
+
+bool XClient::keyPressed(quint32 id, int timeoutMs)
+{
+    if (!d->c)
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        xcb_generic_event_t* event = xcb_poll_for_event(d->c);
+        if (!event) {
+            QThread::msleep(20);
+            continue;
+        }
+        const bool press = (event->response_type & ~0x80) == XCB_KEY_PRESS &&
+                           reinterpret_cast<xcb_key_press_event_t*>(event)->event == id;
+        const xcb_timestamp_t time =
+            press ? reinterpret_cast<xcb_key_press_event_t*>(event)->time : 0;
+        std::free(event);
+        if (!press)
+            continue;
+        static const char name[] = "_NET_WM_USER_TIME";
+        auto* reply = xcb_intern_atom_reply(
+            d->c, xcb_intern_atom(d->c, 0, quint16(sizeof name - 1), name), nullptr);
+        if (!reply)
+            return false;
+        xcb_change_property(d->c, XCB_PROP_MODE_REPLACE, id, reply->atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &time);
+        std::free(reply);
+        std::free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
+        return true;
+    }
+    return false;
 }
 
 // ---- JotboxRun ----

@@ -54,14 +54,22 @@ public:
 
     bool isConnected() const;
     // Grabs Ctrl+Alt+key on the root window, as another program holding a
-    // hot key does. False when it could not be had.
-    bool grabCtrlAlt(char key);
+    // hot key does; with everyLockState also with Caps Lock, Num Lock and
+    // both on. False when it (any of it) could not be had. Both return once
+    // the server has carried the request out.
+    bool grabCtrlAlt(char key, bool everyLockState = false);
     void ungrabAll();
     // A mapped top-level window with that title; its id.
     quint32 showWindow(const QString& title);
     void destroyWindow(quint32 id);
     // Asks the window manager to close a window, as its close box does.
     void closeWindow(quint32 id);
+    // Key presses in one of this client's windows: from now on they are
+    // reported to it. keyPressed() waits for one and, as a toolkit does,
+    // keeps its time as the user's last action in the window
+    // (_NET_WM_USER_TIME); false when none came in time.
+    void watchKeys(quint32 id);
+    bool keyPressed(quint32 id, int timeoutMs = 5000);
 
 private:
     struct Private;

@@ -21,6 +21,19 @@ int visibleNotes()
     return int(visibleWindows(QStringLiteral("^") + NewNoteTitle + QStringLiteral("$")).size());
 }
 
+QString activeWindow()
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+}
+
+bool anyNoteContains(const JotboxRun& jotbox, const QByteArray& text)
+{
+    for (const Sticky& n : jotbox.notes())
+        if (n.NOTETEXT.contains(text))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(JotboxDesktopTest, TheTrayIconAppearsAndComesBackWhenTheTrayHostRestarts)
@@ -91,19 +104,96 @@ TEST(JotboxDesktopTest, HotKeysMakeHideAndShowNotes)
     EXPECT_TRUE(jotbox.terminate());
 }
 
+TEST(JotboxDesktopTest, TheNewNoteHotKeyGivesTheNewNoteTheKeyboard)
+{
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    // A note is on the desktop already: to the window manager the next one
+    // is then one more window of a program the user is not working in.
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
+    const QString first = visibleWindows(NewNoteTitle).value(0);
+
+    // The user works in another program: it has the keyboard and, like any
+    // toolkit, marks the time of each key press it gets, so the window
+    // manager's focus stealing prevention guards it.
+    XClient other;
+    const quint32 work = other.showWindow(QStringLiteral("Typing elsewhere"));
+    ASSERT_NE(work, 0u);
+    other.watchKeys(work);
+    const QString workId = QString::number(work);
+    ASSERT_TRUE(
+        waitUntil([&] { return !visibleWindows(QStringLiteral("^Typing elsewhere$")).isEmpty(); }));
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), workId});
+    ASSERT_EQ(activeWindow(), workId);
+    pressKeys(QStringLiteral("x"));
+    ASSERT_TRUE(other.keyPressed(work));
+
+    // Then presses the hot key and goes on typing: into the new note.
+    pressKeys(QStringLiteral("ctrl+alt+n"));
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() == 2; })) << jotbox.output();
+    QStringList notes = visibleWindows(NewNoteTitle);
+    notes.removeAll(first);
+    ASSERT_EQ(notes.size(), 1);
+    const QString note = notes[0];
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == note; }))
+        << "active: " << activeWindow().toStdString();
+    while (other.keyPressed(work, 300)) {
+    } // the hot key's Ctrl and Alt went there
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                    QStringLiteral("20"), QStringLiteral("straight in")});
+    QThread::msleep(300);
+    pressKeys(QStringLiteral("ctrl+w")); // closes the note, which keeps the text
+    EXPECT_TRUE(waitUntil([&] { return anyNoteContains(jotbox, "straight in"); }))
+        << jotbox.output();
+    EXPECT_FALSE(other.keyPressed(work, 500)); // no typing went to the other program
+    other.destroyWindow(work);
+    EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(JotboxDesktopTest, ADoubleClickOnTheTrayIconActsOnceAndASingleClickNotAsOne)
+{
+    JotboxRun jotbox;
+    ASSERT_TRUE(jotbox.start());
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+    ASSERT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
+    const QPoint icon = trayIconGeometry()->center();
+
+    // A double click makes one new note (the tray reports the first press
+    // as a click of its own, and that is not counted again).
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([] { return visibleNotes() >= 1; })) << jotbox.output();
+    QThread::msleep(1500);
+    EXPECT_EQ(visibleNotes(), 1);
+
+    // A single click does nothing.
+    click(icon, 1);
+    QThread::msleep(1500);
+    EXPECT_EQ(visibleNotes(), 1);
+    EXPECT_TRUE(jotbox.terminate());
+}
+
 TEST(JotboxDesktopTest, AHotKeyAnotherProgramHoldsIsReportedAndTheOthersWork)
 {
     XClient other;
-    ASSERT_TRUE(other.grabCtrlAlt('M'));
+    ASSERT_TRUE(other.grabCtrlAlt('O'));
     JotboxRun jotbox;
     ASSERT_TRUE(jotbox.start());
     ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
     const QString said = jotbox.output();
     EXPECT_TRUE(said.contains(QLatin1String(
-        "GeneralError: Hotkey Error | Unable to register Ctrl+Alt+M for Manages Notes Hook | "
+        "GeneralError: Hotkey Error | Unable to register Ctrl+Alt+O for Open Note Hook | "
         "Check to see if another instance of Pinwell is running.")))
         << said;
     EXPECT_EQ(said.count(QLatin1String("Hotkey Error")), 1);
+    // The keys of windows this program does not have yet stay free.
+    for (char key : {'M', 'F', 'P'})
+        EXPECT_TRUE(other.grabCtrlAlt(key)) << key;
 
     pressKeys(QStringLiteral("ctrl+alt+n"));
     EXPECT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();

@@ -124,11 +124,15 @@ TEST(X11HotKeysTest, AKeyAnotherProgramHoldsIsRefusedUntilItLetsGo)
     ASSERT_TRUE(other.grabCtrlAlt('K'));
     platform::X11HotKeys keys;
     EXPECT_EQ(keys.add(1, CtrlAlt, QLatin1Char('K')), GlobalHotKeys::Result::Taken);
-    // Nothing of ours is left grabbed: the other program keeps its key.
+    // Nothing of ours is left grabbed: the other program keeps its key and
+    // may have it with the lock keys on too.
     other.ungrabAll();
-    ASSERT_TRUE(other.grabCtrlAlt('K'));
+    ASSERT_TRUE(other.grabCtrlAlt('K', true));
     other.ungrabAll();
     EXPECT_EQ(keys.add(1, CtrlAlt, QLatin1Char('K')), GlobalHotKeys::Result::Registered);
     EXPECT_FALSE(other.grabCtrlAlt('K'));
     EXPECT_EQ(keys.add(2, CtrlAlt, QChar(0x4e2d)), GlobalHotKeys::Result::NoSuchKey);
+    // A key given back is free for the others at once.
+    keys.remove(1);
+    EXPECT_TRUE(other.grabCtrlAlt('K', true));
 }

@@ -1,8 +1,9 @@
 // Hot-key settings: the four-character values and their display texts, the
-// order the keys are registered in, and the messages for keys that cannot be
-// had.
+// order the keys are registered in, the messages for keys that cannot be
+// had, and no key for a command the program does not have.
 #include "control/HotKeySetting.h"
 
+#include "control/ControlHooks.h"
 #include "control/HotKeyRegistration.h"
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -66,6 +67,8 @@ public:
 };
 
 constexpr int CtrlAlt = platform::GlobalHotKeys::Control | platform::GlobalHotKeys::Alt;
+// Every command with a hot key: new, open, manage, find, hide, show, clipboard log.
+const std::set<int> AllCommands{1, 2, 3, 4, 5, 6, 9};
 
 class HotKeyRegistrationTest : public ::testing::Test
 {
@@ -124,7 +127,7 @@ TEST(HotKeySettingTest, EveryHotKeyNumberPostsItsEvent)
 
 TEST_F(HotKeyRegistrationTest, DefaultsAreRegisteredInTheirOrderWithTheFixedKeyFourth)
 {
-    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs), 7);
+    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs, AllCommands), 7);
     const std::vector<Added> expected{
         {1, CtrlAlt, QLatin1Char('N')}, {2, CtrlAlt, QLatin1Char('O')},
         {3, CtrlAlt, QLatin1Char('M')}, {9, CtrlAlt, QLatin1Char('P')},
@@ -145,7 +148,7 @@ TEST_F(HotKeyRegistrationTest, ConfiguredValuesAreUsedAndAnEmptyOneIsLeftOut)
     settings.write(QString(), QStringLiteral("CNHotKey"), QStringLiteral("1010"));
     settings.write(QString(), QStringLiteral("ONHotKey"), QStringLiteral("000O"));
     settings.write(QString(), QStringLiteral("MGHotKey"), QStringLiteral("000 "));
-    control::registerHotKeys(settings, keys, state, dialogs);
+    control::registerHotKeys(settings, keys, state, dialogs, AllCommands);
     ASSERT_GE(keys.added.size(), 3u);
     EXPECT_EQ(keys.added[0],
               (Added{1, platform::GlobalHotKeys::Control | platform::GlobalHotKeys::Shift,
@@ -162,7 +165,7 @@ TEST_F(HotKeyRegistrationTest, AKeyHeldElsewhereIsReportedOnceAndTheRestGoOn)
 {
     keys.heldElsewhere = {3, 9}; // manage notes, and the clipboard log's fixed key
     settings.write(QString(), QStringLiteral("MGHotKey"), QStringLiteral("101M"));
-    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs), 5);
+    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs, AllCommands), 5);
     EXPECT_EQ(keys.added.size(), 7u);
     // The fixed key fails silently.
     EXPECT_EQ(dialogs.errors,
@@ -176,7 +179,7 @@ TEST_F(HotKeyRegistrationTest, NoHotKeySwitchesThemAllOffAndLeavesNoTexts)
 {
     state.HotKeyTexts[0] = QStringLiteral("stale");
     settings.write(QString(), QStringLiteral("NOHotKey"), QStringLiteral("1"));
-    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs), 0);
+    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs, AllCommands), 0);
     EXPECT_TRUE(keys.added.empty());
     for (const QString& t : state.HotKeyTexts)
         EXPECT_TRUE(t.isEmpty());
@@ -186,11 +189,56 @@ TEST_F(HotKeyRegistrationTest, NoHotKeySwitchesThemAllOffAndLeavesNoTexts)
 TEST_F(HotKeyRegistrationTest, ASessionWithoutHotKeysGetsOneMessageNotOnePerKey)
 {
     keys.session = false;
-    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs), 0);
+    EXPECT_EQ(control::registerHotKeys(settings, keys, state, dialogs, AllCommands), 0);
     EXPECT_TRUE(keys.added.empty());
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QLatin1String("Hotkey Error | ")));
     EXPECT_TRUE(dialogs.errors[0].contains(QLatin1String("X11")));
     for (const QString& t : state.HotKeyTexts)
         EXPECT_TRUE(t.isEmpty()); // the menu shows no shortcut that does not work
+}
+
+TEST_F(HotKeyRegistrationTest, OnlyTheKeysOfCommandsThatExistAreGrabbedAndShown)
+{
+    const struct
+    {
+        const char* name;
+        std::set<int> commands;
+        std::vector<int> grabbed; // in registration order
+    } cases[] = {
+        {"every command", AllCommands, {1, 2, 3, 9, 4, 6, 5}},
+        {"no manage, find or clipboard log", {1, 2, 5, 6}, {1, 2, 6, 5}},
+        {"the clipboard log alone of the three", {1, 2, 5, 6, 9}, {1, 2, 9, 6, 5}},
+        {"manage and find, no clipboard log", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 6, 5}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.added.clear();
+        keys.heldElsewhere = {3, 4}; // a missing command's key is not even tried
+        dialogs.errors.clear();
+        const int registered = control::registerHotKeys(settings, keys, state, dialogs, c.commands);
+        std::vector<int> tried;
+        for (const Added& a : keys.added)
+            tried.push_back(a.number);
+        EXPECT_EQ(tried, c.grabbed);
+        const int taken = int(c.commands.count(3) + c.commands.count(4));
+        EXPECT_EQ(registered, int(c.grabbed.size()) - taken);
+        EXPECT_EQ(dialogs.errors.size(), taken);
+        // The menu shows a key only for a command that has it.
+        for (const control::HotKeyDefinition& k : control::configurableHotKeys())
+            EXPECT_EQ(state.HotKeyTexts[size_t(k.textIndex)].isEmpty(), !c.commands.count(k.number))
+                << k.valueName;
+    }
+}
+
+TEST(HotKeyCommandsTest, ACommandIsThereOnceItsSubsystemHasSetItsHook)
+{
+    control::ControlHooks hooks;
+    EXPECT_EQ(control::availableHotKeyCommands(hooks), (std::set<int>{1, 2, 5, 6}));
+    hooks.manageNotes = [] {};
+    EXPECT_EQ(control::availableHotKeyCommands(hooks), (std::set<int>{1, 2, 3, 5, 6}));
+    hooks.findNotes = [] { return 0; };
+    hooks.clipboardLog = [](bool) {};
+    EXPECT_EQ(control::availableHotKeyCommands(hooks), AllCommands);
 }

@@ -90,7 +90,6 @@ TEST_F(ControlCommandsTest, TilingOnAWideScreenPutsThreeNotesInARow)
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->pos(), QPoint(xs[i], 21)) << i;
         EXPECT_EQ(n->size(), QSize(254, 250)) << i; // 250 + TileStep wide
-
     }
 }
 
@@ -204,6 +203,12 @@ TEST_F(ControlCommandsTest, DoubleClickTogglesHidingWhenTaskOpenLastIsThree)
 
 TEST_F(ControlCommandsTest, HotKeysPostTheirEventsAndTheCommandsRun)
 {
+    // Manage notes, find and the clipboard log are there, so their keys are too.
+    int manage = 0, find = 0, clip = 0;
+    auto& hooks = control::ControlHooks::instance();
+    hooks.manageNotes = [&] { ++manage; };
+    hooks.findNotes = [&] { return ++find, 0; };
+    hooks.clipboardLog = [&](bool modal) { clip += modal ? 1 : 100; };
     start();
     EXPECT_EQ(keys->registered, (std::vector<int>{1, 2, 3, 9, 4, 6, 5}));
     keys->press(1); // new note
@@ -218,17 +223,18 @@ TEST_F(ControlCommandsTest, HotKeysPostTheirEventsAndTheCommandsRun)
     EXPECT_EQ(noteWindows().size(), 1u);
 
     // Manage notes, find and the clipboard log reach their subsystems.
-    int manage = 0, find = 0, clip = 0;
-    auto& hooks = control::ControlHooks::instance();
-    hooks.manageNotes = [&] { ++manage; };
-    hooks.findNotes = [&] { return ++find, 0; };
-    hooks.clipboardLog = [&](bool modal) { clip += modal ? 1 : 100; };
     for (int number : {3, 4, 9})
         keys->press(number);
     deliver();
     EXPECT_EQ(manage, 1);
     EXPECT_EQ(find, 1);
     EXPECT_EQ(clip, 1); // by its hot key on this window, modally
+}
+
+TEST_F(ControlCommandsTest, TheKeysOfCommandsThatAreNotThereAreLeftToOtherPrograms)
+{
+    start(); // no manage notes, find or clipboard log window
+    EXPECT_EQ(keys->registered, (std::vector<int>{1, 2, 6, 5}));
 }
 
 TEST_F(ControlCommandsTest, WithoutHotKeysTheClipboardLogStillHearsOfChanges)

@@ -85,7 +85,7 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
               (QStringList{QStringLiteral("Create Note|Ctrl+Alt+N|1|1|1"),
                            QStringLiteral("-"),
                            QStringLiteral("Open All Notes|Ctrl+Alt+O|2|1|1"),
-                           QStringLiteral("Find Notes|Ctrl+Alt+F|3|0|1"), // its window comes later
+                           QStringLiteral("Find Notes||3|0|1"), // its window (and key) come later
                            QStringLiteral("Close All Notes||4|1|1"),
                            QStringLiteral("Tile Notes||5|1|1"),
                            QStringLiteral("-"),
@@ -93,7 +93,7 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
                            QStringLiteral("Hide All Notes|Ctrl+Alt+H|7|1|1"),
                            QStringLiteral("-"),
                            QStringLiteral("> Active Notes"),
-                           QStringLiteral("Manage Notes|Ctrl+Alt+M|11|0|1"),
+                           QStringLiteral("Manage Notes||11|0|1"),
                            QStringLiteral("-"),
                            QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|0|1"),
                            QStringLiteral("-"),

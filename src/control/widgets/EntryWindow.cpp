@@ -144,7 +144,8 @@ void EntryWindow::setUp()
         if (const int code = control::hotKeyEvent(number))
             platform::WindowRegistry::instance().post(m_windowId, code);
     });
-    control::registerHotKeys(m_settings, *m_hotKeys, state, platform::Dialogs::instance());
+    control::registerHotKeys(m_settings, *m_hotKeys, state, platform::Dialogs::instance(),
+                             control::availableHotKeyCommands(control::ControlHooks::instance()));
     if (!m_windowList)
         m_windowList = platform::createWindowList();
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 namespace pinwell::platform {
@@ -56,14 +57,21 @@ bool TrayIcon::AddTrayIcon(quint32 identifier, bool extended, const QString& pic
     }
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
+        // Left clicks go through the sorter: a StatusNotifierItem tray never
+        // reports a double click itself.
+        m_clicks = std::make_unique<TrayClicks>(
+            QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+            [this](TrayClicks::Action action) {
+                Q_EMIT mouseAction(action == TrayClicks::Action::DoubleClick ? LeftDouble : LeftUp);
+            });
         connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     switch (reason) {
                     case QSystemTrayIcon::Trigger:
-                        Q_EMIT mouseAction(LeftUp);
+                        m_clicks->activated();
                         break;
                     case QSystemTrayIcon::DoubleClick:
-                        Q_EMIT mouseAction(LeftDouble);
+                        m_clicks->doubleClicked();
                         break;
                     case QSystemTrayIcon::Context:
                         Q_EMIT mouseAction(RightUp);
@@ -119,6 +127,7 @@ void TrayIcon::RemoveTrayIcon()
         m_icon->hide();
         m_icon.reset();
     }
+    m_clicks.reset();
     m_added = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TrayClicks.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -23,7 +25,9 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    // Mouse actions, numbered as the tray's callback reports them.
+    // Mouse actions, numbered as the tray's callback reports them. A left
+    // click comes one double-click interval late: until then a second click
+    // may make it a double click (see TrayClicks).
     enum MouseAction { LeftUp = 0x202, LeftDouble = 0x203, RightUp = 0x205, RightDouble = 0x206 };
 
     explicit TrayIcon(QObject* parent = nullptr);
@@ -66,6 +70,7 @@ private:
     QIcon loadPicture(const QString& resourceName, const QString& fileLikeName);
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<TrayClicks> m_clicks;
     std::unique_ptr<X11TrayHostWatch> m_watch;
     QIcon m_current;
     QString m_pictureName;

@@ -1,6 +1,8 @@
 #include "platform/x11/widgets/X11HotKeys.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -12,6 +14,10 @@ namespace {
 constexpr xcb_keysym_t NumLockKeysym = 0xff7f;
 constexpr quint16 ModifierMask =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// How long after a hot key press a window it opens counts as its window.
+constexpr int HotKeyWindowMs = 5000;
+// _NET_ACTIVE_WINDOW's source indication for a direct action of the user.
+constexpr quint32 UserSource = 2;
 
 xcb_connection_t* applicationConnection()
 {
@@ -34,6 +40,19 @@ xcb_keysym_t keysymFor(QChar key)
         return xcb_keysym_t(c);
     return 0;
 }
+
+// The application's own top-level window for an X window id, when it is one
+// the window manager manages (not a menu, tip or the like).
+QWindow* managedWindow(xcb_window_t id)
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->handle() || w->winId() != id) // winId() would make a window that has none
+            continue;
+        const Qt::WindowType type = w->type();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool ? w : nullptr;
+    }
+    return nullptr;
+}
 } // namespace
 
 struct X11HotKeys::Private
@@ -42,6 +61,27 @@ struct X11HotKeys::Private
     xcb_window_t root = 0;
     xcb_key_symbols_t* symbols = nullptr;
     quint16 numLockMask = XCB_MOD_MASK_2;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    // The last hot key press not yet answered by a window.
+    xcb_timestamp_t pressTime = 0;
+    QDeadlineTimer pressWindow;
+
+    // Asks the window manager to make the window active as the user's own
+    // request, at the time of the key press.
+    void activate(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = activeWindow;
+        event.data.data32[0] = UserSource;
+        event.data.data32[1] = pressTime;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection);
+    }
 };
 
 X11HotKeys::X11HotKeys() : d(std::make_unique<Private>())
@@ -67,6 +107,14 @@ X11HotKeys::X11HotKeys() : d(std::make_unique<Private>())
     }
     std::free(mapping);
     std::free(numLock);
+    static const char activeName[] = "_NET_ACTIVE_WINDOW";
+    if (auto* atom = xcb_intern_atom_reply(
+            d->connection,
+            xcb_intern_atom(d->connection, 0, quint16(sizeof activeName - 1), activeName),
+            nullptr)) {
+        d->activeWindow = atom->atom;
+        std::free(atom);
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -137,9 +185,14 @@ GlobalHotKeys::Result X11HotKeys::add(int number, int modifiers, QChar key)
 
 void X11HotKeys::ungrab(quint8 keycode, quint16 mods)
 {
+    xcb_void_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
-        xcb_ungrab_key(d->connection, keycode, d->root, quint16(mods | lockVariant(i)));
-    xcb_flush(d->connection);
+        cookies[i] =
+            xcb_ungrab_key_checked(d->connection, keycode, d->root, quint16(mods | lockVariant(i)));
+    // Done when the server has carried it out, so that another program may
+    // have the key as soon as this returns.
+    for (const xcb_void_cookie_t& cookie : cookies)
+        std::free(xcb_request_check(d->connection, cookie));
 }
 
 void X11HotKeys::remove(int number)
@@ -167,6 +220,19 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const int type = event->response_type & ~0x80;
+    if (type == XCB_MAP_NOTIFY) {
+        // The first window of ours that shows after a hot key press is the
+        // one the key asked for: it gets the keyboard as the user's own
+        // request (a window manager may deny a new window of a program the
+        // user is not working in the focus, whatever its time).
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (d->pressTime != 0 && !d->pressWindow.hasExpired() && map->event == map->window &&
+            d->activeWindow != XCB_ATOM_NONE && managedWindow(map->window)) {
+            d->activate(map->window);
+            d->pressTime = 0;
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -175,9 +241,17 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const quint16 mods = key->state & ModifierMask;
     for (const Grab& g : m_grabs) {
         if (g.keycode == key->detail && g.mods == mods) {
-            if (type == XCB_KEY_PRESS)
-                pressed(g.number);
-            return true;
+            if (type != XCB_KEY_PRESS)
+                return true;
+            d->pressTime = key->time;
+            d->pressWindow.setRemainingTime(HotKeyWindowMs);
+            pressed(g.number);
+            // Qt goes on with the press: it takes the press's time as the
+            // time of the user's last action, which the windows it shows
+            // then carry, so that a window manager that prevents focus
+            // stealing gives them the keyboard. Qt has no window of its own
+            // for the root, so the key reaches no window.
+            return false;
         }
     }
     return false;

@@ -11,7 +11,12 @@ namespace pinwell::platform {
 // Global hot keys on X11: each key is grabbed on the root window through the
 // application's own X connection, once for every combination of Caps Lock
 // and Num Lock, so that the key works whatever state those locks are in. Key
-// presses are taken from the application's event stream before Qt sees them.
+// presses are picked from the application's event stream before Qt sees
+// them; Qt still sees a press, for its time only. The first window of the
+// application that shows within a few seconds of a press is made active
+// with the press's time, as the user's own request, so that typing goes
+// there. A key given back is free for other programs by the time remove()
+// returns.
 class X11HotKeys : public GlobalHotKeys, private QAbstractNativeEventFilter
 {
 public:
