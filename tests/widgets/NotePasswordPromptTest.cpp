@@ -133,9 +133,14 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     ASSERT_EQ(state.OpeningNotes.size(), 1u);
     EXPECT_EQ(state.OpeningNotes.front().noteId, locked);
 
-    // Asked for again, the note brings its prompt forward rather than a second one.
+    // Asked for again, the note brings its prompt forward rather than a
+    // second one, also when another window of the program asks for it.
     ask();
     ticks(2 * control::ControlCommands::TicksPerScan);
+    EXPECT_EQ(prompts(), std::vector<GetPasswordWindow*>{prompt});
+    auto* second = new NoteWindow(QStringLiteral("0"), locked);
+    EXPECT_EQ(second->open(), NoteWindow::Opening::Refused);
+    delete second;
     EXPECT_EQ(prompts(), std::vector<GetPasswordWindow*>{prompt});
 
     // A due alarm opens its note at once.
