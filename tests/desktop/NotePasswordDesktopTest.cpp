@@ -1,7 +1,7 @@
 // A protected note on the real desktop: its password prompt stands in the
 // middle of the screen while the program goes on (another due alarm opens its
 // note, the new-note hot key opens a note), and the right password then opens
-// the protected note.
+// the protected note. Named on the command line, a refused note ends the run.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
 #include "core/StdDate.h"
@@ -115,12 +115,35 @@ TEST(NotePasswordDesktopTest, WhileANoteAsksForItsPasswordAlarmsAndHotKeysActAtO
 
     // The password typed into the prompt opens the note.
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), promptId});
+    ASSERT_TRUE(
+        waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == promptId; }));
     xdotool({QStringLiteral("type"), QStringLiteral("pw")});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + locked))
-        << jotbox.output();
+        << jotbox.output() << "active window: " << xdotool({QStringLiteral("getactivewindow")})
+        << ", prompt: " << promptId;
     EXPECT_TRUE(
         waitUntil([] { return visibleWindows(QStringLiteral("^Locked note")).size() == 1; }));
     EXPECT_TRUE(visibleWindows(prompt).isEmpty());
     EXPECT_TRUE(jotbox.terminate());
+}
+
+TEST(NotePasswordDesktopTest, ANoteNamedOnTheCommandLineEndsTheRunWhenItsPasswordIsRefused)
+{
+    JotboxRun jotbox;
+    const QString locked = addDueNote(jotbox.dataDirectory(), QStringLiteral("Locked note"), 4242,
+                                      QStringLiteral("pw"), QRect(60, 60, 300, 200));
+    ASSERT_FALSE(locked.isEmpty());
+    ASSERT_TRUE(jotbox.start({locked}));
+    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: password asked ") + locked))
+        << jotbox.output();
+    const QString prompt = QStringLiteral("^Pinwell - ");
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(prompt).size() == 1; })) << jotbox.output();
+    const QString promptId = visibleWindows(prompt).first();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), promptId});
+    ASSERT_TRUE(
+        waitUntil([&] { return xdotool({QStringLiteral("getactivewindow")}) == promptId; }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(jotbox.waitForCleanExit()) << jotbox.output();
+    EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown"))) << jotbox.output();
 }
