@@ -52,6 +52,23 @@ const QScreen* screenOf(const QRect& place)
     return best;
 }
 
+// Where the prompt of a note window goes: centred on the screen the note
+// appears on, or for a note without a place of its own on the screen the
+// window system gives a new window.
+QPoint promptPosition(const QWidget& noteWindow, QSize promptSize)
+{
+    // A window that was never moved goes where the window system puts it.
+    const QScreen* screen =
+        noteWindow.testAttribute(Qt::WA_Moved) ? screenOf(noteWindow.geometry()) : nullptr;
+    if (!screen)
+        screen = noteWindow.screen();
+    if (!screen)
+        return {};
+    QRect prompt(QPoint(), promptSize);
+    prompt.moveCenter(screen->availableGeometry().center());
+    return prompt.topLeft();
+}
+
 } // namespace
 
 GetPasswordWindow::GetPasswordWindow(const Sticky& note, QWidget* parent)
@@ -125,20 +142,6 @@ void GetPasswordWindow::showHint()
     platform::Dialogs::instance().messageBox(
         QStringLiteral("Hint: ") + withoutTrailingBlanks(m_hintText), QStringLiteral("Hint"),
         platform::Dialogs::Icon::Information, platform::Dialogs::Ok, platform::Dialogs::Ok);
-}
-
-QPoint promptPosition(const QWidget& noteWindow, QSize promptSize)
-{
-    // A window that was never moved goes where the window system puts it.
-    const QScreen* screen =
-        noteWindow.testAttribute(Qt::WA_Moved) ? screenOf(noteWindow.geometry()) : nullptr;
-    if (!screen)
-        screen = noteWindow.screen();
-    if (!screen)
-        return {};
-    QRect prompt(QPoint(), promptSize);
-    prompt.moveCenter(screen->availableGeometry().center());
-    return prompt.topLeft();
 }
 
 GetPasswordWindow* GetPassword(const Sticky& note, QWidget& noteWindow,

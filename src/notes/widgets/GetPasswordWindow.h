@@ -62,9 +62,4 @@ private:
 GetPasswordWindow* GetPassword(const Sticky& note, QWidget& noteWindow,
                                std::function<void(int)> answered);
 
-// Where the prompt of a note window goes: centred on the screen the note
-// appears on (the one holding the middle of its place, else the one it
-// overlaps most, else the one the window system gives an unplaced window).
-QPoint promptPosition(const QWidget& noteWindow, QSize promptSize);
-
 } // namespace pinwell::notes
