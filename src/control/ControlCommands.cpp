@@ -185,7 +185,7 @@ void ControlCommands::CheckAlarms()
     std::stable_sort(m_attached.begin(), m_attached.end(),
                      [](const AttachedNote& a, const AttachedNote& b) { return a.text < b.text; });
 
-    // Opened after the walk: a note window may run a modal password prompt.
+    // Opened after the walk: a note window reads the notes table as it opens.
     for (const Due& d : due) {
         if (const int id = m_state.findOpenNote(d.key)) {
             registry().post(id, platform::Event::Restore);
@@ -305,8 +305,13 @@ void ControlCommands::openCascaded(const std::vector<QString>& keys)
 
 void ControlCommands::OpenNote(const QString& argument)
 {
-    if (const int id = m_state.findOpenNote(argument.left(NoteKey::Length)))
+    // A note whose window still waits for its password brings that prompt
+    // forward, as an open note comes forward.
+    const QString key = argument.left(NoteKey::Length);
+    if (const int id = m_state.findOpenNote(key))
         registry().post(id, NoteEvent::Restack);
+    else if (const int asking = m_state.findOpeningNote(key))
+        registry().post(asking, NoteEvent::Restack);
     else
         m_host.startNoteWindow(m_alarmOpen ? QStringLiteral("1") : QStringLiteral("0"), argument);
 }
@@ -340,6 +345,10 @@ void ControlCommands::CloseAllNotes()
     for (auto it = m_state.OpenNotes.rbegin(); it != m_state.OpenNotes.rend(); ++it)
         registry().post(it->windowId, platform::Event::CloseDown);
     m_state.OpenNotes.clear();
+    // Windows still asking for a password end unopened.
+    for (const pinwell::OpenNote& n : m_state.OpeningNotes)
+        registry().post(n.windowId, platform::Event::CloseDown);
+    m_state.OpeningNotes.clear();
     // The notes live on this thread: they close (and save, quietly) now,
     // while they can still see that everything is being shut down.
     QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());
@@ -530,7 +539,7 @@ void ControlCommands::AttachmentScan()
                              [](const AttachedNote& a, const QString& k) { return a.text < k; });
         if (found == m_attached.end() || found->text != key)
             continue;
-        if (!m_state.findOpenNote(found->noteKey))
+        if (!m_state.findOpenNote(found->noteKey) && !m_state.findOpeningNote(found->noteKey))
             m_host.startNoteWindow(QStringLiteral("0"), found->noteKey);
     }
     // A dismissed note comes back the next time its window is shown.

@@ -65,7 +65,8 @@ struct AttachedNote
 // the notes that open at start, the commands on all notes, the tray clicks
 // and the attachment scan. All of it runs on the control window's thread,
 // one event at a time; a tick that comes while a routine still runs (a modal
-// window opened by it) is skipped, as the timer is paused meanwhile.
+// window opened by it) is skipped, as the timer is paused meanwhile. Opening
+// a note never waits: a protected note asks for its password on its own.
 class ControlCommands
 {
 public:

@@ -15,20 +15,42 @@ void ProgramState::addOpenNote(const QString& noteId, int windowId)
     OpenNotes.push_back({noteId.left(17), windowId});
 }
 
+namespace {
+void removeWindow(std::vector<OpenNote>& notes, int windowId)
+{
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [&](const OpenNote& n) { return n.windowId == windowId; }),
+                notes.end());
+}
+
+int findWindow(const std::vector<OpenNote>& notes, const QString& noteId)
+{
+    const QString key = noteId.left(17);
+    for (const OpenNote& n : notes)
+        if (n.noteId.compare(key, Qt::CaseInsensitive) == 0)
+            return n.windowId;
+    return 0;
+}
+} // namespace
+
 void ProgramState::removeOpenNote(int windowId)
 {
-    OpenNotes.erase(std::remove_if(OpenNotes.begin(), OpenNotes.end(),
-                                   [&](const OpenNote& n) { return n.windowId == windowId; }),
-                    OpenNotes.end());
+    removeWindow(OpenNotes, windowId);
 }
 
 int ProgramState::findOpenNote(const QString& noteId) const
 {
-    const QString key = noteId.left(17);
-    for (const OpenNote& n : OpenNotes)
-        if (n.noteId.compare(key, Qt::CaseInsensitive) == 0)
-            return n.windowId;
-    return 0;
+    return findWindow(OpenNotes, noteId);
+}
+
+void ProgramState::removeOpeningNote(int windowId)
+{
+    removeWindow(OpeningNotes, windowId);
+}
+
+int ProgramState::findOpeningNote(const QString& noteId) const
+{
+    return findWindow(OpeningNotes, noteId);
 }
 
 QString Translate(int n)

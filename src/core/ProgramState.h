@@ -26,6 +26,10 @@ struct ProgramState {
     QString EntryPer = QStringLiteral("   "); // the current user's initials
     QString UserName;
     std::vector<OpenNote> OpenNotes;
+    // Note windows that wait for their password: not open yet, so never
+    // shown, tiled or saved, but asked for again they bring their prompt
+    // forward instead of starting another.
+    std::vector<OpenNote> OpeningNotes;
     QStringList Translations; // message n is entry n - 1
 
     QString FindWhat; // GLO:FINDWHAT
@@ -86,6 +90,9 @@ struct ProgramState {
     void removeOpenNote(int windowId);
     // The window id of the open note with that key, 0 when it is not open.
     int findOpenNote(const QString& noteId) const;
+    // The same for OpeningNotes.
+    void removeOpeningNote(int windowId);
+    int findOpeningNote(const QString& noteId) const;
 };
 
 // The text of message n from the language table; empty when there is none.

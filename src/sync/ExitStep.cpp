@@ -51,6 +51,9 @@ void ApplicationExitStep(int first, int second)
         for (auto it = state.OpenNotes.rbegin(); it != state.OpenNotes.rend(); ++it)
             registry.post(it->windowId, platform::Event::CloseDown);
         state.OpenNotes.clear();
+        for (const OpenNote& n : state.OpeningNotes)
+            registry.post(n.windowId, platform::Event::CloseDown);
+        state.OpeningNotes.clear();
         // Note windows live on this thread: let them close and save now,
         // knowing that the program is ending (no sounds, no questions).
         QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());

@@ -9,6 +9,7 @@
 #include "support/WarningGuard.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -102,9 +103,10 @@ protected:
     }
 
     // Runs GetPassword as the note window does; `drive` gets the open window
-    // once its event loop runs. A window still open after five seconds is a
-    // failure and is closed so that the run goes on.
-    int run(const Sticky& note, QWidget* parent, std::function<void(GetPasswordWindow*)> drive)
+    // once the event loop runs. Returns the answer, or -1 when none came
+    // (the note window went first). A window still open after five seconds
+    // is a failure and is closed so that the run goes on.
+    int run(const Sticky& note, QWidget* noteWindow, std::function<void(GetPasswordWindow*)> drive)
     {
         bool driven = false;
         QTimer::singleShot(0, [&] {
@@ -116,18 +118,38 @@ protected:
             driven = true;
             drive(w);
         });
+        QEventLoop loop;
         QTimer watchdog;
         watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
+        QObject::connect(&watchdog, &QTimer::timeout, [&loop] {
             if (GetPasswordWindow* w = openWindow()) {
                 ADD_FAILURE() << "the password window stayed open";
                 w->reject();
             }
+            loop.quit();
         });
         watchdog.start(5000);
-        const int answer = GetPassword(note, parent);
+        int answer = -1;
+        int answers = 0;
+        QObject::connect(noteWindow, &QObject::destroyed, &loop, &QEventLoop::quit);
+        GetPassword(note, *noteWindow, [&](int a) {
+            answer = a;
+            ++answers;
+            loop.quit();
+        });
+        // Nothing waits for the answer: the prompt is up, modal to its note.
+        EXPECT_EQ(answers, 0);
+        GetPasswordWindow* prompt = openWindow();
+        EXPECT_NE(prompt, nullptr);
+        if (prompt) {
+            EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(prompt->parentWidget(), noteWindow);
+        }
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(driven);
-        EXPECT_EQ(openWindow(), nullptr) << "the window must be closed when GetPassword returns";
+        EXPECT_LE(answers, 1);
+        EXPECT_EQ(openWindow(), nullptr) << "the window must be gone once it has answered";
         return answer;
     }
 
@@ -217,7 +239,6 @@ TEST_P(GetPasswordOkTest, AnswersAndClosesAtTheFirstTry)
     int clicks = 0;
     const int answer = run(protectedNote(QString::fromUtf8(c.stored), QStringLiteral("hint")),
                            &noteWindow, [&](GetPasswordWindow* w) {
-                               EXPECT_EQ(w->windowModality(), Qt::WindowModal);
                                type(w->passwordEntry(), QString::fromUtf8(c.typed));
                                QTest::mouseClick(w->okButton(), Qt::LeftButton);
                                ++clicks;
@@ -242,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(GetPassword, GetPasswordOkTest, ::testing::ValuesIn(okC
 
 TEST_F(GetPasswordTest, EnterInTheEntryMeansOk)
 {
+    QWidget noteWindow;
     const int answer =
-        run(protectedNote(QStringLiteral("pw"), QString()), nullptr, [](GetPasswordWindow* w) {
+        run(protectedNote(QStringLiteral("pw"), QString()), &noteWindow, [](GetPasswordWindow* w) {
             QTest::keyClicks(w->passwordEntry(), QStringLiteral("PW"));
             QTest::keyClick(w->passwordEntry(), Qt::Key_Return);
         });
@@ -300,7 +322,7 @@ TEST_F(GetPasswordTest, EmptyHintShowsHintAlone)
     EXPECT_EQ(shown[1].text, QStringLiteral("Hint: "));
 }
 
-TEST_F(GetPasswordTest, NoteWindowClosedWhileAskingAnswersZero)
+TEST_F(GetPasswordTest, NoteWindowClosedWhileAskingTakesThePromptWithIt)
 {
     auto* noteWindow = new QWidget;
     QPointer<QWidget> guard = noteWindow;
@@ -309,7 +331,7 @@ TEST_F(GetPasswordTest, NoteWindowClosedWhileAskingAnswersZero)
             QTest::keyClicks(w->passwordEntry(), QStringLiteral("pw"));
             delete noteWindow; // a close-down reaches the note
         });
-    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(answer, -1); // nobody is left to answer
     EXPECT_TRUE(guard.isNull());
 }
 

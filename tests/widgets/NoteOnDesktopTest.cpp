@@ -1,7 +1,8 @@
 // Note windows on a desktop of two screens of different sizes (the offscreen
 // platform set up with two screens before the application starts): a note
 // reopens on the screen it was left on, one whose screen has gone comes back
-// wholly onto the nearest one, and a due alarm brings a minimised note back.
+// wholly onto the nearest one, a due alarm brings a minimised note back, and
+// a protected note asks for its password in the middle of its own screen.
 #include "NoteTestHelpers.h"
 #include "core/ProgramState.h"
 #include "notes/NotePlacement.h"
@@ -10,14 +11,18 @@
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
+#include "support/WarningGuard.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pinwell;
+using notes::GetPasswordWindow;
 
 namespace {
 
@@ -153,6 +158,62 @@ TEST_F(NoteOnDesktopTest, TheRestoreEventBringsBackAMinimisedNoteInFront)
         EXPECT_EQ(QApplication::activeWindow(), w);
         delete w;
     }
+}
+
+TEST_F(NoteOnDesktopTest, APasswordPromptIsCentredOnTheScreenItsNoteWillOpenOn)
+{
+    // The offscreen platform says it cannot pass a dialog's size hints on.
+    pinwell::testing::ExpectWarnings offscreenLimits;
+    const struct
+    {
+        const char* what;
+        QRect stored; // empty: no place of its own
+        int cascade;
+        QRect screen;
+    } cases[] = {
+        {"left on the second screen", QRect(1500, 300, 300, 200), 0, kRight},
+        {"left on the first screen", QRect(200, 100, 300, 200), 0, kLeft},
+        {"mostly on the second screen", QRect(1200, 100, 300, 200), 0, kRight},
+        {"beyond the second screen", QRect(3500, 1000, 300, 200), 0, kRight},
+        {"at a cascade place", QRect(), 3, kLeft},
+        {"with no place of its own", QRect(), 0, kLeft}, // where a new window goes
+    };
+    int time = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString key =
+            pinwell::testing::storeNote(dir.path(), "secret text", time++, 1, [&c](Sticky& r) {
+                r.STOREDID = QStringLiteral("pw");
+                if (!c.stored.isEmpty())
+                    r.FILENAME = notes::packFileName(c.stored, {});
+            });
+        auto* w =
+            new NoteWindow(QStringLiteral("0"),
+                           key + QStringLiteral("%1").arg(c.cascade, 3, 10, QLatin1Char(' ')));
+        ASSERT_EQ(w->open(), NoteWindow::Opening::Asking);
+        GetPasswordWindow* prompt = w->passwordPrompt();
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_TRUE(prompt->isVisible());
+        EXPECT_FALSE(w->isVisible());
+        // Its middle on the screen's middle (give or take the window frame,
+        // which is not known before the window is shown).
+        const QPoint off = prompt->frameGeometry().center() - c.screen.center();
+        EXPECT_LE(off.manhattanLength(), 8) << ::testing::PrintToString(prompt->frameGeometry());
+        EXPECT_EQ(prompt->screen()->geometry(), c.screen);
+
+        // The right password: the note opens where the prompt was asked for.
+        bool opened = false;
+        QObject::connect(w, &NoteWindow::opened, [&] { opened = true; });
+        QTest::keyClicks(prompt->passwordEntry(), QStringLiteral("pw"));
+        QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(opened);
+        w->show();
+        EXPECT_EQ(w->screen()->geometry(), c.screen);
+        delete w;
+    }
+    for (const QString& message : offscreenLimits.messages())
+        EXPECT_TRUE(message.startsWith(QLatin1String("This plugin does not support")))
+            << message.toStdString();
 }
 
 } // namespace

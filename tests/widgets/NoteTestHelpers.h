@@ -47,7 +47,7 @@ inline std::optional<Sticky> loadNote(const QString& dir, const QString& key)
 inline NoteWindow* openNoteWindow(const QString& key, const QString& mode)
 {
     auto* w = new NoteWindow(mode, key);
-    if (!w->open()) {
+    if (w->open() != NoteWindow::Opening::Opened) {
         delete w;
         return nullptr;
     }

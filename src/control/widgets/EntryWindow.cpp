@@ -345,15 +345,36 @@ void EntryWindow::closingSteps()
 
 // ---- the control routines' window side ----
 
+namespace {
+// Shows the note once it is open: now, or after its password was given.
+// False when it will not open.
+bool showWhenOpen(NoteWindow* note)
+{
+    const auto show = [note] {
+        note->show();
+        say(QStringLiteral("note shown ") + note->noteKey());
+    };
+    switch (note->open()) {
+    case NoteWindow::Opening::Opened:
+        show();
+        return true;
+    case NoteWindow::Opening::Asking:
+        QObject::connect(note, &NoteWindow::opened, note, show);
+        say(QStringLiteral("password asked ") + note->noteKey());
+        return true;
+    case NoteWindow::Opening::Refused:
+        break;
+    }
+    delete note;
+    return false;
+}
+} // namespace
+
 void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
 {
-    auto* note = new NoteWindow(mode, argument);
-    if (!note->open()) {
-        delete note;
-        return;
-    }
-    note->show();
-    say(QStringLiteral("note shown ") + note->noteKey());
+    // A protected note asks for its password without waiting for it: this
+    // window's timer, events and hot keys go on meanwhile.
+    showWhenOpen(new NoteWindow(mode, argument));
 }
 
 void EntryWindow::setTilePosition(int windowId, int x, int y)
@@ -535,19 +556,16 @@ void EntryWindow::runNoteWindow(const QString& argument)
     notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
                              platform::Dialogs::instance());
     auto* note = new NoteWindow(QStringLiteral("0"), argument);
-    if (!note->open()) {
-        delete note;
-        return;
-    }
     QEventLoop loop;
+    // A refused password closes the window unseen, which ends the run too.
     connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
+    if (!showWhenOpen(note))
+        return;
     // The session may end while the note is open: close it, which saves it
     // or leaves its text in a rescue file; the process then ends.
     platform::TerminationWatcher termination;
     connect(&termination, &platform::TerminationWatcher::terminationRequested, note,
             &NoteWindow::closeForSessionEnd);
-    note->show();
-    say(QStringLiteral("note shown ") + note->noteKey());
     loop.exec();
 }
 

@@ -6,11 +6,12 @@
 #include "platform/Dialogs.h"
 #include "platform/widgets/DialogUnits.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pinwell::notes {
@@ -31,6 +32,41 @@ QString withoutTrailingBlanks(QString s)
         --n;
     s.truncate(n);
     return s;
+}
+
+// The screen a window placed at `place` appears on: the one holding its
+// middle, else the one it overlaps most; none when it is on no screen.
+const QScreen* screenOf(const QRect& place)
+{
+    if (const QScreen* screen = QGuiApplication::screenAt(place.center()))
+        return screen;
+    const QScreen* best = nullptr;
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(place);
+        if (const qint64 area = qint64(common.width()) * common.height(); area > most) {
+            most = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+// Where the prompt of a note window goes: centred on the screen the note
+// appears on, or for a note without a place of its own on the screen the
+// window system gives a new window.
+QPoint promptPosition(const QWidget& noteWindow, QSize promptSize)
+{
+    // A window that was never moved goes where the window system puts it.
+    const QScreen* screen =
+        noteWindow.testAttribute(Qt::WA_Moved) ? screenOf(noteWindow.geometry()) : nullptr;
+    if (!screen)
+        screen = noteWindow.screen();
+    if (!screen)
+        return {};
+    QRect prompt(QPoint(), promptSize);
+    prompt.moveCenter(screen->availableGeometry().center());
+    return prompt.topLeft();
 }
 
 } // namespace
@@ -108,18 +144,23 @@ void GetPasswordWindow::showHint()
         platform::Dialogs::Icon::Information, platform::Dialogs::Ok, platform::Dialogs::Ok);
 }
 
-int GetPassword(const Sticky& note, QWidget* parent)
+GetPasswordWindow* GetPassword(const Sticky& note, QWidget& noteWindow,
+                               std::function<void(int)> answered)
 {
-    QPointer<GetPasswordWindow> window = new GetPasswordWindow(note, parent);
-    if (parent)
-        window->setWindowModality(Qt::WindowModal);
-    const int result = window->exec();
-    // The note window may be closed down while it waits here; the window
-    // went with it, and the note stays closed.
-    if (!window)
-        return 0;
-    delete window.data();
-    return result == 1 ? 1 : 0;
+    auto* window = new GetPasswordWindow(note, &noteWindow);
+    // The note window is not on the screen yet: left to itself the prompt
+    // would centre on the note's unplaced corner.
+    window->adjustSize();
+    window->move(promptPosition(noteWindow, window->size()));
+    QObject::connect(
+        window, &QDialog::finished, &noteWindow,
+        [window, answered = std::move(answered)](int result) {
+            window->deleteLater();
+            answered(result == 1 ? 1 : 0);
+        },
+        Qt::SingleShotConnection);
+    window->open(); // modal to the note window only, and returns at once
+    return window;
 }
 
 } // namespace pinwell::notes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -50,10 +51,15 @@ private:
     QLabel* m_label;
 };
 
-// Runs the password window modal to `parent` (the note window that is
-// opening), leaving the program's other windows usable. Returns 1 when the
-// right password was typed, else 0; also 0 when `parent` goes away while the
-// window is open. With no parent the window is modal to the whole program.
-int GetPassword(const Sticky& note, QWidget* parent = nullptr);
+// Asks for the password of a protected note without waiting for the answer.
+// The window opens modal to `noteWindow` alone (the note window that is
+// opening, placed but not shown yet) and centred on the screen that window
+// will appear on; the program's other windows, its timers and hot keys go on
+// meanwhile. `answered` is called once: with 1 when the right password was
+// typed, else 0 (a wrong password, Cancel, Escape, the close box); the
+// window then goes. A note window that goes first takes the prompt with it,
+// and `answered` is not called.
+GetPasswordWindow* GetPassword(const Sticky& note, QWidget& noteWindow,
+                               std::function<void(int)> answered);
 
 } // namespace pinwell::notes

@@ -71,8 +71,10 @@ NoteWindow::NoteWindow(const QString& mode, const QString& argument, QWidget* pa
 
 NoteWindow::~NoteWindow()
 {
-    if (m_windowId)
+    if (m_windowId) {
         platform::WindowRegistry::instance().remove(m_windowId);
+        ProgramState::instance().removeOpeningNote(m_windowId);
+    }
 }
 
 QPlainTextEdit* NoteWindow::textBox() const
@@ -194,12 +196,12 @@ void NoteWindow::buildControls()
     setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
 }
 
-bool NoteWindow::open()
+NoteWindow::Opening NoteWindow::open()
 {
     ProgramState& state = ProgramState::instance();
     if (m_sticky.open() != 0) {
         m_lockedOut = true;
-        return false;
+        return Opening::Refused;
     }
     m_subjects.open();
     m_slips.open();
@@ -210,26 +212,70 @@ bool NoteWindow::open()
         !m_noteLock->take(state.DataDirectory,
                           NoteKey(m_entryDate, m_entryTime, state.EntryPer).toString())) {
         m_lockedOut = true;
-        return false;
+        return Opening::Refused;
     }
     if (!readNote())
-        return false;
+        return Opening::Refused;
     if (!existing)
         m_noteLock->take(state.DataDirectory, noteKey());
     connect(this, &NoteWindow::closed, this, [this] { m_noteLock.reset(); });
-    const QByteArray asRead = m_sticky.rec.NOTETEXT;
 
     if (settings().readInt(Main, QStringLiteral("SmallTitleBar")) == 1)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     m_hideToolbar = settings().readInt(Main, QStringLiteral("HideToolbar")) == 1;
+    // Placed first, so that a password prompt shows where the note will.
+    placeWindow();
 
+    if (!m_sticky.rec.STOREDID.trimmed().isEmpty()) {
+        askPassword();
+        return Opening::Asking;
+    }
+    finishOpening();
+    return Opening::Opened;
+}
+
+void NoteWindow::askPassword()
+{
+    ProgramState& state = ProgramState::instance();
+    // Until the password is given the window is not open: nothing is shown,
+    // saved or heard, and a close-down ends it unopened.
+    m_lockedOut = true;
+    m_windowId = platform::WindowRegistry::instance().add(this);
+    state.OpeningNotes.push_back({noteKey(), m_windowId});
+    m_prompt = notes::GetPassword(m_sticky.rec, *this, [this, &state](int answer) {
+        m_prompt.clear();
+        state.removeOpeningNote(m_windowId);
+        // The record as it is now: the prompt may have waited for hours.
+        if (answer == 1 && m_sticky.get(Sticky::ENTRY_KEY) == store::NoError) {
+            m_lockedOut = false;
+            finishOpening();
+            Q_EMIT opened();
+            return;
+        }
+        if (answer == 1) { // the note went meanwhile
+            close();
+            return;
+        }
+        // Refused: a note that belongs to a window on the screen is left
+        // alone until that window has gone, as when the user closes it, so
+        // the attachment scan does not ask again every second and a half.
+        const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+        if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
+            state.DismissedAttachments << attachment;
+        close();
+    });
+}
+
+void NoteWindow::finishOpening()
+{
+    ProgramState& state = ProgramState::instance();
+    const QByteArray asRead = m_sticky.rec.NOTETEXT;
     if (settings().readInt(Main, QStringLiteral("FirstTimeUse")) == 0 &&
         m_sticky.rec.NOTETEXT.isEmpty()) {
         m_sticky.rec.NOTETEXT = Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8();
         settings().writeNumber(Main, QStringLiteral("FirstTimeUse"), 1);
     }
-    placeWindow();
 
     openText();
     m_lastStored = asRead;
@@ -245,7 +291,8 @@ bool NoteWindow::open()
         });
     }
 
-    m_windowId = platform::WindowRegistry::instance().add(this);
+    if (!m_windowId)
+        m_windowId = platform::WindowRegistry::instance().add(this);
     state.addOpenNote(noteKey(), m_windowId);
     if (!state.FolderForNextNote.trimmed().isEmpty()) {
         m_sticky.rec.SUBJECT = state.FolderForNextNote;
@@ -264,7 +311,6 @@ bool NoteWindow::open()
         m_buttons[size_t(button)]->setEnabled(commandAvailable(command));
     applyLook();
     m_dirty = false;
-    return true;
 }
 
 bool NoteWindow::readNote()
@@ -276,11 +322,6 @@ bool NoteWindow::readNote()
         m_sticky.rec.ENTRYDATE = m_entryDate;
         m_sticky.rec.ENTRYTIME = m_entryTime;
         if (m_sticky.get(Sticky::ENTRY_KEY) != 0) {
-            m_lockedOut = true;
-            return false;
-        }
-        if (!m_sticky.rec.STOREDID.trimmed().isEmpty() &&
-            notes::GetPassword(m_sticky.rec, this) != 1) {
             m_lockedOut = true;
             return false;
         }

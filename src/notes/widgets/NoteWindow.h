@@ -3,9 +3,11 @@
 #include "core/Tables.h"
 #include "notes/NoteMenu.h"
 #include "notes/NoteText.h"
+#include "notes/widgets/GetPasswordWindow.h"
 
 #include <QBasicTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -80,9 +82,21 @@ public:
     NoteWindow(const QString& mode, const QString& argument, QWidget* parent = nullptr);
     ~NoteWindow() override;
 
-    // Reads or makes the note and lays the window out. False when the note
-    // is missing or its password was refused: the window then never shows.
-    bool open();
+    // What open() came to.
+    enum class Opening {
+        Opened,  // the window may be shown
+        Refused, // the note is missing, open in another window, or could not be made
+        Asking,  // its password prompt is up (see open())
+    };
+    // Reads or makes the note and lays the window out. A note with a
+    // password asks for it without waiting for the answer: the right one
+    // ends the opening and emits opened(), after which whoever opened the
+    // window shows it; any other answer closes the window unseen. Until then
+    // the window is no open note: it is asked for again by its prompt coming
+    // forward, and a close-down ends it.
+    Opening open();
+    // The password prompt while the window waits for it.
+    notes::GetPasswordWindow* passwordPrompt() const { return m_prompt; }
 
     int windowId() const { return m_windowId; }
     QString noteKey() const;
@@ -142,6 +156,8 @@ public:
     void periodicSave();
 
 Q_SIGNALS:
+    // The right password was given: the window is open now.
+    void opened();
     void closed();
 
 protected:
@@ -181,6 +197,8 @@ private:
 
     void buildControls();
     bool readNote();
+    void askPassword();
+    void finishOpening();
     void placeWindow();
     void splitText();
     void showTabControls();
@@ -238,6 +256,7 @@ private:
     QByteArray m_lastStored; // the stored text as this window last read or wrote it
     bool m_fullTipShown = false;
     std::unique_ptr<notes::NoteWindowLock> m_noteLock;
+    QPointer<notes::GetPasswordWindow> m_prompt;
     QByteArray m_rescuedText; // what the last rescue file holds
     QString m_rescuePath;
     int m_windowId = 0;

@@ -228,7 +228,7 @@ void NoteWindow::newNote()
         return;
     }
     auto* note = new NoteWindow(QStringLiteral("0"), newNoteArgument());
-    if (!note->open()) {
+    if (note->open() != Opening::Opened) { // a new note has no password to ask for
         delete note;
         return;
     }

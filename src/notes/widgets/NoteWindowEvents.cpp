@@ -193,6 +193,18 @@ void NoteWindow::customEvent(QEvent* event)
         return;
     }
     const int code = static_cast<platform::NumberedEvent*>(event)->code();
+    if (m_prompt) {
+        // Not open yet: asked for again, its password prompt comes forward;
+        // a close-down ends it. Nothing shows the note before its password.
+        if (code == RestackNoteEvent || code == platform::Event::Restore ||
+            code == platform::Event::GainFocus) {
+            m_prompt->raise();
+            m_prompt->activateWindow();
+        } else if (code == platform::Event::CloseDown || code == platform::Event::Close) {
+            close();
+        }
+        return;
+    }
     switch (code) {
     case TileNoteEvent:
         stopFade();
@@ -284,6 +296,14 @@ bool NoteWindow::closeNote()
     m_saveTimer.stop();
     m_fadeTimer.stop();
     m_flashTimer.stop();
+    if (m_prompt) {
+        // Closed while it waited for its password: the prompt goes unanswered.
+        notes::GetPasswordWindow* prompt = m_prompt.data();
+        m_prompt.clear();
+        prompt->disconnect(this);
+        prompt->hide();
+        prompt->deleteLater();
+    }
     if (!m_lockedOut) {
         // With sounds off nothing is heard, not even the sound of a note
         // being thrown away.
@@ -310,6 +330,7 @@ bool NoteWindow::closeNote()
     }
     if (!state.ShuttingDown)
         state.removeOpenNote(m_windowId);
+    state.removeOpeningNote(m_windowId);
     m_sticky.close();
     m_subjects.close();
     m_slips.close();

@@ -33,8 +33,13 @@ bool NoteWindowLock::take(const QString& dataDirectory, const QString& noteKey)
         const NoteLockHolder holder = m_lock.holder();
         if (holder.pid == qint64(::getpid())) {
             // Another window of this process (one the list of open notes did
-            // not know): it comes forward the way an open note always does.
-            if (const int id = ProgramState::instance().findOpenNote(noteKey)) {
+            // not know): it comes forward the way an open note always does,
+            // or its password prompt does while it asks for that.
+            const ProgramState& state = ProgramState::instance();
+            int id = state.findOpenNote(noteKey);
+            if (!id)
+                id = state.findOpeningNote(noteKey);
+            if (id) {
                 platform::WindowRegistry::instance().post(id, platform::Event::Restore);
                 platform::WindowRegistry::instance().post(id, platform::Event::GainFocus);
                 return false;
