@@ -276,8 +276,9 @@ TEST_F(SettingsTableTest, ValuesBeyondTheirLimitsAreCutOrClampedAsTheTableSays)
 }
 
 // ---------------------------------------------------------------------------
-// The source scan: every name a file of src/ hands to the settings store as a
-// literal must be a row of the table.
+// The source scan: no file of src/ hands the settings store a name of its
+// own. A name the table has is read through its Setting; a new one needs a
+// row first.
 
 struct NameUse
 {
@@ -459,7 +460,7 @@ TEST(SettingsSourceScan, FindsNamesAtStoreCallsAndNothingElse)
     EXPECT_FALSE(inTable({QString(), true, QStringLiteral("Flag%1Name"), 0}));
 }
 
-TEST(SettingsSourceScan, EveryNameTheSourcesUseIsInTheTable)
+TEST(SettingsSourceScan, SourcesNameSettingsThroughTheTableOnly)
 {
     const QString src = QDir::cleanPath(QStringLiteral(PINWELL_SOURCE_DIR "/src"));
     ASSERT_TRUE(QFileInfo::exists(src + QStringLiteral("/core/Settings.h"))) << src.toStdString();
@@ -480,9 +481,11 @@ TEST(SettingsSourceScan, EveryNameTheSourcesUseIsInTheTable)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
         for (const NameUse& use : namesUsedWithTheStore(QString::fromUtf8(f.readAll()))) {
-            EXPECT_TRUE(inTable(use))
-                << "src/" << rel.toStdString() << ':' << use.line << ": setting \""
-                << use.name.toStdString() << "\" is not in the table of core/Settings.cpp";
+            ADD_FAILURE() << "src/" << rel.toStdString() << ':' << use.line << ": setting \""
+                          << use.name.toStdString() << '"'
+                          << (inTable(use) ? " spelled out: use its Setting and the accessors of "
+                                             "core/Settings.h"
+                                           : " is not in the table of core/Settings.cpp");
         }
     }
     EXPECT_GT(files, 50);
