@@ -20,14 +20,13 @@ constexpr int AnyLength = 0;
 constexpr Row text(Setting id, const char* name, int width, const char* readers,
                    const char* initial = nullptr)
 {
-    return {id,    name, "", Place::SettingsFile,  Type::Text, "", initial,
-            width, 0,    0,  OutOfRange::AsAbsent, readers};
+    return {.id = id, .name = name, .initial = initial, .width = width, .readers = readers};
 }
 
 constexpr Row flag(Setting id, const char* name, const char* readers)
 {
-    return {id, name, "", Place::SettingsFile,  Type::Flag, "0", nullptr,
-            0,  0,    1,  OutOfRange::AsAbsent, readers};
+    return {
+        .id = id, .name = name, .type = Type::Flag, .absent = "0", .max = 1, .readers = readers};
 }
 
 // Numbers that fit an int and have no limits of their own: anything else
@@ -36,24 +35,24 @@ constexpr Row number(Setting id, const char* name, const char* readers, qint64 m
                      qint64 max = IntMax, OutOfRange rule = OutOfRange::AsAbsent,
                      const char* absent = "0", const char* initial = nullptr)
 {
-    return {id,  name, "",     Place::SettingsFile, Type::Number, absent, initial, 0, min,
-            max, rule, readers};
+    return {.id = id,
+            .name = name,
+            .type = Type::Number,
+            .absent = absent,
+            .initial = initial,
+            .min = min,
+            .max = max,
+            .rule = rule,
+            .readers = readers};
 }
 
 constexpr Row email(Setting id, const char* name)
 {
-    return {id,
-            name,
-            "Email",
-            Place::SettingsFile,
-            Type::Text,
-            "",
-            nullptr,
-            50,
-            0,
-            0,
-            OutOfRange::AsAbsent,
-            "e-mail (address history)"};
+    return {.id = id,
+            .name = name,
+            .section = "Email",
+            .width = 50,
+            .readers = "e-mail (address history)"};
 }
 
 using S = Setting;
@@ -193,10 +192,12 @@ constexpr std::array<Row, size_t(Setting::Count)> Rows{{
     flag(S::ShowWebPages, "ShowWebPages", "options (web-page controls shown)"),
     number(S::CSTrace, "CSTrace", "FTP sync (trace level)"),
 
-    {S::TimeSheetBillRate, "TimeSheetBillRate", "", Place::SettingsFile, Type::Decimal, "", nullptr,
-     AnyLength, 0, 0, R::AsAbsent, "time slips (rate of new slips)"},
+    {.id = S::TimeSheetBillRate,
+     .name = "TimeSheetBillRate",
+     .type = Type::Decimal,
+     .readers = "time slips (rate of new slips)"},
 
-    // Seconds since 1970 of the newest rescue file the start has named.
+    // Milliseconds since 1970 of the newest rescue file the start has named.
     number(S::RescueFilesShownUpTo, "RescueFilesShownUpTo", "start-up (rescue files message)", 0,
            Int64Max),
 
@@ -211,8 +212,14 @@ constexpr std::array<Row, size_t(Setting::Count)> Rows{{
     email(S::Email09, "09"),
     email(S::Email10, "10"),
 
-    {S::NoGuestAccount, "NoGuestAccount", "PINWELL", Place::PinwellIni, Type::Flag, "0", nullptr, 0,
-     0, 1, R::AsAbsent, "start-up (refuses a guest account); options"},
+    {.id = S::NoGuestAccount,
+     .name = "NoGuestAccount",
+     .section = "PINWELL",
+     .place = Place::PinwellIni,
+     .type = Type::Flag,
+     .absent = "0",
+     .max = 1,
+     .readers = "start-up (refuses a guest account); options"},
 }};
 
 constexpr bool rowsInOrder()

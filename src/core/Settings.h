@@ -164,18 +164,18 @@ enum class Place {
 
 struct Row
 {
-    Setting id;
-    const char* name;    // spelling on disk
-    const char* section; // "" for the main key; "Email"; the INI section
-    Place place;
-    Type type;
-    const char* absent;  // what reading gives when the value does not exist
-    const char* initial; // what a first run writes; nullptr for nothing
-    int width;           // Text: characters kept, 0 for any length
-    qint64 min;          // Number: the limits and the rule beyond them
-    qint64 max;
-    OutOfRange rule;
-    const char* readers; // who reads and writes it
+    Setting id = Setting::Count;
+    const char* name = "";    // spelling on disk
+    const char* section = ""; // "" for the main key; "Email"; the INI section
+    Place place = Place::SettingsFile;
+    Type type = Type::Text;
+    const char* absent = "";       // what reading gives when the value does not exist
+    const char* initial = nullptr; // what a first run writes; nullptr for nothing
+    int width = 0;                 // Text: characters kept, 0 for any length
+    qint64 min = 0;                // Number: the limits and the rule beyond them
+    qint64 max = 0;
+    OutOfRange rule = OutOfRange::AsAbsent;
+    const char* readers = ""; // who reads and writes it
 };
 
 // The rows in the order of Setting.
