@@ -3,6 +3,7 @@
 #include "control/ControlHooks.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/StdDate.h"
 #include "notes/NotePlacement.h"
 #include "platform/Clock.h"
@@ -49,10 +50,9 @@ ControlCommands::ControlCommands(ControlHost& host, platform::SettingsStore& set
 
 void ControlCommands::startupNotesOrWait()
 {
-    if (m_settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) == 1) {
-        m_waitLimit =
-            std::max(MinimumStartupWait,
-                     m_settings.readInt(QString(), QStringLiteral("FTPWaitTimeAtStartup")));
+    if (settings::readFlag(m_settings, Setting::FTPShutdownSync)) {
+        m_waitLimit = std::max(MinimumStartupWait,
+                               settings::readInt(m_settings, Setting::FTPWaitTimeAtStartup));
         m_waitCount = 0;
         m_mode = WaitForSync;
     } else {
@@ -238,8 +238,7 @@ void ControlCommands::WebUpdateCheck()
 void ControlCommands::StartupDownload()
 {
     // Without a synchronisation run to call there is nothing to download.
-    if (m_state.StartupSyncDone == 1 ||
-        m_settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) != 1 ||
+    if (m_state.StartupSyncDone == 1 || !settings::readFlag(m_settings, Setting::FTPShutdownSync) ||
         !ControlHooks::instance().ftpSynchronize)
         return;
     m_state.DownloadPending = 1;

@@ -45,13 +45,13 @@ int registerHotKeys(platform::SettingsStore& settings, platform::GlobalHotKeys& 
 {
     for (QString& text : state.HotKeyTexts)
         text.clear();
-    if (settings.readInt(QString(), QStringLiteral("NOHotKey")) == 1)
+    if (pinwell::settings::readFlag(settings, Setting::NOHotKey))
         return 0;
 
     std::array<HotKeySetting, 6> read; // by text index
     for (const HotKeyDefinition& k : configurableHotKeys()) {
         read[size_t(k.textIndex)] = HotKeySetting::parse(
-            settings.read(QString(), QString::fromLatin1(k.valueName)), QLatin1Char(k.defaultKey));
+            pinwell::settings::readText(settings, k.setting), QLatin1Char(k.defaultKey));
     }
 
     if (!keys.available()) {

@@ -5,12 +5,12 @@ namespace pinwell::control {
 const std::array<HotKeyDefinition, 6>& configurableHotKeys()
 {
     static const std::array<HotKeyDefinition, 6> keys{{
-        {"CNHotKey", 'N', 1, 0x400, " for New Note Hook", 0},
-        {"ONHotKey", 'O', 2, 0x406, " for Open Note Hook", 1},
-        {"MGHotKey", 'M', 3, 0x40C, " for Manages Notes Hook", 2},
-        {"FDHotKey", 'F', 4, 0x412, " for Find Notes Hook", 3},
-        {"UHHotKey", 'U', 6, 0x418, " for UnHide Notes Hook", 5},
-        {"HHotKey", 'H', 5, 0x424, " for Hide Notes Hook", 4},
+        {Setting::CNHotKey, 'N', 1, 0x400, " for New Note Hook", 0},
+        {Setting::ONHotKey, 'O', 2, 0x406, " for Open Note Hook", 1},
+        {Setting::MGHotKey, 'M', 3, 0x40C, " for Manages Notes Hook", 2},
+        {Setting::FDHotKey, 'F', 4, 0x412, " for Find Notes Hook", 3},
+        {Setting::UHHotKey, 'U', 6, 0x418, " for UnHide Notes Hook", 5},
+        {Setting::HHotKey, 'H', 5, 0x424, " for Hide Notes Hook", 4},
     }};
     return keys;
 }

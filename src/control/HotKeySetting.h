@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Settings.h"
+
 #include <QChar>
 #include <QString>
 #include <array>
@@ -10,7 +12,7 @@ namespace pinwell::control {
 // the control window's event it posts, and the end of its error message.
 struct HotKeyDefinition
 {
-    const char* valueName;
+    Setting setting;
     char defaultKey;
     int number;
     int event;

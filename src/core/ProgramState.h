@@ -56,19 +56,23 @@ struct ProgramState {
     quint8 ShuttingDown = 0;
     int TileStep = 0;
 
-    // Settings the options window edits directly.
-    quint8 EnableNetworking = 0;
+    // Copies of settings read at start (core/Settings.h has the table; values
+    // read where they are used, such as "EnableNetworking", are not copied).
+    // The network listener's settings: they move to the network subsystem
+    // (src/net) when its listener lands.
     int NetworkPort = 0;
     QString NetworkPassword;
     quint8 NetworkHide = 0;
     quint8 NetworkSenderName = 0;
-    int DisableCbHook = 0;       // "ClipboardDisable"
+    // The clipboard log's settings: they move to the clipboard log subsystem
+    // when it lands.
+    int DisableCbHook = 0; // "ClipboardDisable"
     quint8 ClipboardHistoryC = 0;
     qint16 ClipboardHistoryD = 0;
     QString ClipboardFilterA, ClipboardFilterB, ClipboardFilterC;
     std::array<QString, 4> ClipboardFilters; // "ClipboardFilter0" .. "ClipboardFilter3"
 
-    // Copies the control window reads at start.
+    // Copies the control window and the notes read at start.
     quint8 SortNotes = 0;
     quint8 PopupSkip = 0;
     quint8 PopupFocus = 0;
@@ -76,7 +80,8 @@ struct ProgramState {
     quint8 PlaySounds = 0;
     int InactiveTransparency = 0;
 
-    // Synchronisation state.
+    // Synchronisation state: it moves to the FTP sync subsystem (src/sync)
+    // when it lands.
     int SyncSilent = 0;
     int DownloadPending = 0;
     int StartupSyncDone = 0;

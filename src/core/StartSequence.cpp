@@ -2,11 +2,11 @@
 
 #include "core/LanguageTable.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/StartupSettings.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFiles.h"
-#include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 
@@ -19,10 +19,6 @@
 #include <unistd.h>
 
 namespace pinwell {
-
-namespace {
-const QString Main;
-}
 
 StartSequence::StartSequence(StartUi& ui, platform::SettingsStore& settings, ProgramState& state,
                              StartEnvironment env)
@@ -107,19 +103,19 @@ bool StartSequence::run()
 
 void StartSequence::chooseDataDirectory()
 {
-    m_state.DataDirectory = m_settings.read(Main, QStringLiteral("DefaultDirectory")).trimmed();
+    m_state.DataDirectory = settings::readText(m_settings, Setting::DefaultDirectory).trimmed();
     if (!m_state.DataDirectory.isEmpty()) {
         if (!QDir::setCurrent(m_state.DataDirectory)) {
             m_ui.generalError(QStringLiteral("Default path will now be cleared.\r\rPath: ") +
                                   m_state.DataDirectory,
                               QStringLiteral("Invalid Default Path Set"),
                               QStringLiteral("Error Occurred"));
-            m_settings.write(Main, QStringLiteral("DefaultDirectory"), QString());
+            settings::writeText(m_settings, Setting::DefaultDirectory, QString());
             m_state.DataDirectory.clear();
         } else {
             m_state.DataDirectory = QDir::cleanPath(QDir::currentPath());
             const QString copyFrom =
-                m_settings.read(Main, QStringLiteral("DefaultDirectoryCopy")).trimmed();
+                settings::readText(m_settings, Setting::DefaultDirectoryCopy).trimmed();
             if (!copyFrom.isEmpty()) {
                 // Moves the notes after the user chose a new data folder. The
                 // copy goes through a snapshot and one rename, so a failure
@@ -129,7 +125,7 @@ void StartSequence::chooseDataDirectory()
                     QDir(m_state.DataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
                 if (QFileInfo::exists(source))
                     store::Database::replaceFile(source, target);
-                m_settings.write(Main, QStringLiteral("DefaultDirectoryCopy"), QString());
+                settings::writeText(m_settings, Setting::DefaultDirectoryCopy, QString());
             }
         }
     }
@@ -146,9 +142,7 @@ void StartSequence::chooseDataDirectory()
 bool StartSequence::refuseGuest()
 {
     const QString ini = QDir(m_state.DataDirectory).filePath(QStringLiteral("pinwell.ini"));
-    const QString value = platform::IniFile::readEntry(QStringLiteral("PINWELL"),
-                                                       QStringLiteral("NoGuestAccount"), QString(), ini);
-    if (value.trimmed() != QLatin1String("1"))
+    if (!settings::readIniFlag(ini, Setting::NoGuestAccount))
         return false;
     return !m_env.loginName.isEmpty() && m_env.loginName.toUpper() == QLatin1String("GUEST");
 }

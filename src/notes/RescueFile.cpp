@@ -1,5 +1,6 @@
 #include "notes/RescueFile.h"
 
+#include "core/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
@@ -18,7 +19,6 @@ namespace pinwell::notes {
 
 namespace {
 const QString Prefix = QStringLiteral("Unsaved note ");
-const QString ShownKey = QStringLiteral("RescueFilesShownUpTo");
 constexpr int MaxNames = 100; // names tried per folder before giving up on it
 constexpr int MaxListed = 10; // files named in the start message
 
@@ -193,7 +193,7 @@ QString rescueFilesMessage(const QStringList& files)
 void reportRescueFiles(const QString& dataDirectory, platform::SettingsStore& settings,
                        platform::Dialogs& dialogs)
 {
-    const qint64 shownUpTo = settings.read(QString(), ShownKey).toLongLong();
+    const qint64 shownUpTo = pinwell::settings::readNumber(settings, Setting::RescueFilesShownUpTo);
     QStringList fresh;
     qint64 newest = shownUpTo;
     for (const QString& path : findRescueFiles(dataDirectory)) {
@@ -206,7 +206,7 @@ void reportRescueFiles(const QString& dataDirectory, platform::SettingsStore& se
         return;
     // Written before the message waits for its OK: a second program started
     // meanwhile does not tell the same news again.
-    settings.write(QString(), ShownKey, QString::number(newest));
+    pinwell::settings::writeNumber(settings, Setting::RescueFilesShownUpTo, newest);
     dialogs.generalError(rescueFilesMessage(fresh), QStringLiteral("Unsaved Notes Kept in Files"),
                          QStringLiteral("Pinwell"));
 }

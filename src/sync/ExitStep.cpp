@@ -1,6 +1,7 @@
 #include "sync/ExitStep.h"
 
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
@@ -30,10 +31,10 @@ int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDire
     const QString notes = QDir(dataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
     if (!QFileInfo::exists(notes))
         return store::FileNotFound;
-    int n = settings.readInt(QString(), QStringLiteral("FTPRollBack")) + 1;
+    int n = pinwell::settings::readInt(settings, Setting::FTPRollBack) + 1;
     if (n < 1 || n > 10)
         n = 1;
-    settings.writeNumber(QString(), QStringLiteral("FTPRollBack"), n);
+    pinwell::settings::writeNumber(settings, Setting::FTPRollBack, n);
     const QString copyName = QStringLiteral("JOTBOX.%1").arg(n, 3, 10, QLatin1Char('0'));
     if (name)
         *name = copyName;
@@ -61,7 +62,7 @@ void ApplicationExitStep(int first, int second)
     }
 
     platform::SettingsStore& settings = platform::SettingsStore::user();
-    if (settings.readInt(QString(), QStringLiteral("FTPShutdownSync")) == 0 && !rollBackWritten &&
+    if (!pinwell::settings::readFlag(settings, Setting::FTPShutdownSync) && !rollBackWritten &&
         !state.DataDirectory.isEmpty()) {
         rollBackWritten = writeRollBackCopy(settings, state.DataDirectory) == store::NoError;
     }

@@ -7,6 +7,7 @@
 #include "control/widgets/TrayMenu.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/StartupSettings.h"
 #include "core/widgets/FirstRunWindow.h"
 #include "notes/RescueFile.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr int TickMs = 50;
 // The menu opens this far above the bottom edge when "PopupSkip" is set.
 constexpr int PopupSkipLift = 23;
-constexpr int FontFaceLength = 32;
 
 bool testHooks()
 {
@@ -173,7 +173,7 @@ void EntryWindow::setUp()
         control::ControlCommands::BusyScope busy(m_commands);
         m_commands.startupNotesOrWait();
     }
-    if (state.EnableNetworking == 1 && state.NetworkPort != 0)
+    if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0)
         if (const auto& listen = control::ControlHooks::instance().startListener)
             listen();
 
@@ -502,26 +502,19 @@ void EntryWindow::runOptions()
     readStartupGroup(m_settings, state);
     if (!state.RestoreFileName.trimmed().isEmpty() && hooks.restoreRollBackCopy)
         hooks.restoreRollBackCopy();
-    if (state.EnableNetworking == 1 && state.NetworkPort != 0 && hooks.startListener)
+    if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0 &&
+        hooks.startListener)
         hooks.startListener();
 }
 
 void EntryWindow::chooseDefaultFont()
 {
-    const QString main;
-    platform::Dialogs::FontChoice current;
-    current.face = m_settings.read(main, QStringLiteral("FontFace")).left(FontFaceLength).trimmed();
-    current.size = m_settings.readInt(main, QStringLiteral("FontSize"));
-    current.color = m_settings.readInt(main, QStringLiteral("FontColor"));
-    current.style = m_settings.readInt(main, QStringLiteral("FontStyle"));
-    const auto chosen =
-        platform::Dialogs::instance().chooseFont(current, QStringLiteral("Choose Display Font"));
+    const FontSetting font = FontSetting::read(m_settings);
+    const auto chosen = platform::Dialogs::instance().chooseFont(
+        {font.face, font.size, font.color, font.style}, QStringLiteral("Choose Display Font"));
     if (!chosen)
         return;
-    m_settings.writeValues(main, {{QStringLiteral("FontFace"), chosen->face.left(FontFaceLength)},
-                                  {QStringLiteral("FontSize"), QString::number(chosen->size)},
-                                  {QStringLiteral("FontColor"), QString::number(chosen->color)},
-                                  {QStringLiteral("FontStyle"), QString::number(chosen->style)}});
+    FontSetting{chosen->face, chosen->size, chosen->color, chosen->style}.write(m_settings);
 }
 
 // ---- the start sequence's windows ----

@@ -1,6 +1,7 @@
 #include "core/widgets/FirstRunWindow.h"
 
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QDialogButtonBox>
@@ -57,8 +58,8 @@ FirstRunWindow::FirstRunWindow(platform::SettingsStore& settings, QWidget* paren
 
 void FirstRunWindow::accept()
 {
-    m_settings.write(QString(), QStringLiteral("UserID"), m_initials->text().trimmed());
-    m_settings.write(QString(), QStringLiteral("UserName"), m_name->text().trimmed());
+    settings::writeText(m_settings, Setting::UserID, m_initials->text().trimmed());
+    settings::writeText(m_settings, Setting::UserName, m_name->text().trimmed());
     QDialog::accept();
 }
 

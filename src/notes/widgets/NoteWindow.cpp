@@ -2,6 +2,7 @@
 
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
 #include "notes/widgets/GetPasswordWindow.h"
@@ -35,11 +36,10 @@
 namespace pinwell {
 
 namespace {
-const QString Main;
 constexpr int SaveAfterMs = 12000; // 600 double ticks of the historic 10 ms timer
 constexpr int FlashHalfMs = 150;
 
-platform::SettingsStore& settings()
+platform::SettingsStore& userSettings()
 {
     return platform::SettingsStore::user();
 }
@@ -220,10 +220,10 @@ NoteWindow::Opening NoteWindow::open()
         m_noteLock->take(state.DataDirectory, noteKey());
     connect(this, &NoteWindow::closed, this, [this] { m_noteLock.reset(); });
 
-    if (settings().readInt(Main, QStringLiteral("SmallTitleBar")) == 1)
+    if (settings::readFlag(userSettings(), Setting::SmallTitleBar))
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
-    m_hideToolbar = settings().readInt(Main, QStringLiteral("HideToolbar")) == 1;
+    m_hideToolbar = settings::readFlag(userSettings(), Setting::HideToolbar);
     // Placed first, so that a password prompt shows where the note will.
     placeWindow();
 
@@ -271,10 +271,10 @@ void NoteWindow::finishOpening()
 {
     ProgramState& state = ProgramState::instance();
     const QByteArray asRead = m_sticky.rec.NOTETEXT;
-    if (settings().readInt(Main, QStringLiteral("FirstTimeUse")) == 0 &&
+    if (!settings::readFlag(userSettings(), Setting::FirstTimeUse) &&
         m_sticky.rec.NOTETEXT.isEmpty()) {
         m_sticky.rec.NOTETEXT = Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8();
-        settings().writeNumber(Main, QStringLiteral("FirstTimeUse"), 1);
+        settings::writeFlag(userSettings(), Setting::FirstTimeUse, true);
     }
 
     openText();
@@ -337,7 +337,7 @@ bool NoteWindow::readNote()
     m_sticky.rec.ENTRYDATE = now.date;
     m_sticky.rec.ENTRYTIME = now.time;
     m_sticky.rec.TITLEBAR = Translate(201);
-    m_sticky.rec.USECOLOR = quint8(settings().readInt(Main, QStringLiteral("DefaultColor")));
+    m_sticky.rec.USECOLOR = quint8(settings::readInt(userSettings(), Setting::DefaultColor));
     m_sticky.rec.SUBJECT = subject;
     if (const int added = m_sticky.add(); added != 0) {
         // Without its record there is no note to show (a full or read-only
@@ -352,7 +352,7 @@ bool NoteWindow::readNote()
     }
     m_entryDate = now.date;
     m_entryTime = now.time;
-    m_autoTitle = settings().readInt(Main, QStringLiteral("AutoTitle")) != 0;
+    m_autoTitle = settings::readFlag(userSettings(), Setting::AutoTitle);
     return true;
 }
 
@@ -628,22 +628,18 @@ void NoteWindow::applyLook()
     pal.setColor(QPalette::Base, background);
     pal.setColor(QPalette::Window, background);
 
-    const QString face = settings().read(Main, QStringLiteral("FontFace")).trimmed();
-    if (!face.isEmpty()) {
-        QFont f(face);
-        const int size = settings().readInt(Main, QStringLiteral("FontSize"));
-        if (size > 0)
-            f.setPointSize(size);
-        const int style = settings().readInt(Main, QStringLiteral("FontStyle"));
-        const int weight = style & 0xFFF;
-        if (weight > 0)
-            f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-        f.setItalic(style & 0x1000);
-        f.setUnderline(style & 0x2000);
-        f.setStrikeOut(style & 0x4000);
+    const FontSetting font = FontSetting::read(userSettings());
+    if (font.isSet()) {
+        QFont f(font.face);
+        if (font.size > 0)
+            f.setPointSize(font.size);
+        if (font.weight() > 0)
+            f.setWeight(QFont::Weight(std::clamp(font.weight(), 100, 900)));
+        f.setItalic(font.italic());
+        f.setUnderline(font.underline());
+        f.setStrikeOut(font.strikeOut());
         m_text->setFont(f);
-        pal.setColor(QPalette::Text, platform::colorFromValue(
-                                         settings().readInt(Main, QStringLiteral("FontColor"))));
+        pal.setColor(QPalette::Text, platform::colorFromValue(font.color));
     }
     m_text->setPalette(pal);
     setPalette(pal);

@@ -2,6 +2,7 @@
 // keys, the alarm banner: NoteWindowMenu.cpp). The window itself (opening,
 // tabs, timers, saving, closing) is in NoteWindow.cpp.
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
 #include "notes/NoteTextExport.h"
@@ -24,14 +25,9 @@ namespace {
 constexpr int DeleteNoteAnswer = 1;
 constexpr int DeleteTabAnswer = 2;
 
-platform::SettingsStore& settings()
+platform::SettingsStore& userSettings()
 {
     return platform::SettingsStore::user();
-}
-
-QString setting(const char* name)
-{
-    return settings().read(QString(), QString::fromLatin1(name));
 }
 
 QString newNoteArgument()
@@ -244,7 +240,7 @@ void NoteWindow::newNoteProcess()
 void NoteWindow::deleteNote()
 {
     int answer = DeleteNoteAnswer;
-    if (setting("ConfirmDelete").trimmed() == QLatin1String("1")) {
+    if (settings::readFlag(userSettings(), Setting::ConfirmDelete)) {
         platform::Dialogs::ChoiceRequest ask;
         ask.windowName = QStringLiteral("DeleteNote");
         ask.title = Translate(12);

@@ -1,6 +1,7 @@
 // The note window's life after opening: its timers (save, fade, flash), focus
 // and window events, the events other windows post to it, and closing.
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "notes/NotePlacement.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/NoteTextBox.h"
@@ -25,10 +26,9 @@
 namespace pinwell {
 
 namespace {
-const QString Main;
 constexpr int FadeStepMs = 20;
 
-platform::SettingsStore& settings()
+platform::SettingsStore& userSettings()
 {
     return platform::SettingsStore::user();
 }
@@ -325,7 +325,7 @@ bool NoteWindow::closeNote()
         }
         state.NoteClosedFlag = 1;
         if (state.DownloadPending == 1 && state.StartupSyncDone == 1)
-            settings().write(Main, QStringLiteral("FailedSyncUpdate"), QStringLiteral("1"));
+            settings::writeText(userSettings(), Setting::FailedSyncUpdate, QStringLiteral("1"));
         state.NotesChanged = 1;
     }
     if (!state.ShuttingDown)

@@ -2,6 +2,7 @@
 // keys before and after the text box, and the right mouse button. The
 // commands themselves are in NoteWindowCommands.cpp.
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
 #include "notes/widgets/NoteTextBox.h"
@@ -18,7 +19,7 @@ namespace pinwell {
 using notes::NoteCommand;
 
 namespace {
-platform::SettingsStore& settings()
+platform::SettingsStore& userSettings()
 {
     return platform::SettingsStore::user();
 }
@@ -90,8 +91,7 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
     const ProgramState& state = ProgramState::instance();
     in.newNoteKeyText = state.HotKeyTexts[0];
     in.filed = m_sticky.rec.FILED != 0;
-    in.networking = settings().read(QString(), QStringLiteral("EnableNetworking")).trimmed() ==
-                    QLatin1String("1");
+    in.networking = settings::readFlag(userSettings(), Setting::EnableNetworking);
     if (in.networking) {
         // Read afresh each time: the address book may change while the note is open.
         Sticky4Table book(state.DataDirectory);
@@ -105,7 +105,7 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
         }
     }
     for (int k = 0; k < 7; ++k)
-        in.flags[size_t(k)] = settings().read(QString(), QStringLiteral("Flag%1").arg(k + 1));
+        in.flags[size_t(k)] = settings::readText(userSettings(), settings::flagName(k + 1));
     const QTextCursor cursor = m_text->textCursor();
     if (cursor.hasSelection())
         in.selectedText = cursor.selectedText();

@@ -5,6 +5,7 @@
 #include "core/CrashHandler.h"
 #include "core/CrashReportFolder.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/CrashTestSwitch.h"
 #include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
@@ -53,7 +54,7 @@ int answerCommandLine(const CommandLine& line)
 QString likelyDataDirectory()
 {
     const QString chosen =
-        platform::SettingsStore::user().read(QString(), QStringLiteral("DefaultDirectory")).trimmed();
+        settings::readText(platform::SettingsStore::user(), Setting::DefaultDirectory).trimmed();
     if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
         return chosen;
     return StartSequence::defaultDataDirectory();
