@@ -3,8 +3,9 @@
 // table of the current layout in the same SQLCipher file, which is as fast as
 // the file lets any conversion go.
 //   build/bench/ConverterBench
+#include "Checked.h"
 #include "converter/StickyConverter.h"
-#include "core/OldSticky.h"
+#include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"
@@ -38,8 +39,8 @@ struct OlderFile
     OlderFile()
     {
         OldStickyTable t(dir.path());
-        t.open();
-        t.beginBatch();
+        CHECKED(t.open());
+        CHECKED(t.beginBatch());
         for (int i = 0; i < Notes; ++i) {
             t.clear();
             t.rec.ENTRYPER = QStringLiteral("U%1").arg(i % 100, 2, 10, QLatin1Char('0'));
@@ -51,9 +52,9 @@ struct OlderFile
             t.rec.FILENAME =
                 QStringLiteral("000100000200000300000400").leftJustified(152) + QLatin1Char('Y');
             t.rec.NOTETEXT = noteText(i);
-            t.add();
+            CHECKED(t.add());
         }
-        t.flush();
+        CHECKED(t.flush());
     }
     QString file() const { return QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")); }
 };

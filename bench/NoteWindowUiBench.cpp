@@ -4,6 +4,7 @@
 //   25,000 characters in 12 tabs (median of 30 opens);
 // - CPU time used by 50 open, idle notes over 10 s;
 // - resident memory with 1 and with 50 notes open.
+#include "Checked.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
@@ -80,8 +81,8 @@ int main(int argc, char** argv)
     }
     {
         StickyTable t(home.path());
-        t.open();
-        t.beginBatch();
+        CHECKED(t.open());
+        CHECKED(t.beginBatch());
         for (int i = 0; i <= 60; ++i) {
             t.clear();
             t.rec.ENTRYPER = state.EntryPer;
@@ -89,15 +90,15 @@ int main(int argc, char** argv)
             t.rec.ENTRYTIME = i + 1;
             t.rec.TITLEBAR = QStringLiteral("Note %1").arg(i);
             t.rec.NOTETEXT = i == 0 ? big : QByteArray("A short note\r\nwith two lines");
-            t.add();
+            CHECKED(t.add());
         }
-        t.flush();
+        CHECKED(t.flush());
     }
     const QString bigKey = NoteKey(80000, 1, state.EntryPer).toString();
     // The control window keeps the notes file open for the whole run, so
     // note windows share its connection instead of keying their own.
     StickyTable control(home.path());
-    control.open();
+    CHECKED(control.open());
 
     {
         const double before = cpuSeconds();

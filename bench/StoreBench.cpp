@@ -1,5 +1,6 @@
 // Record store figures on a real SQLCipher file in a temporary folder.
 //   build/bench/StoreBench [--benchmark_filter=...]
+#include "Checked.h"
 #include "core/Tables.h"
 
 #include <QTemporaryDir>
@@ -49,14 +50,14 @@ struct BigFile {
     BigFile()
     {
         StickyTable t(dir.path());
-        t.open();
+        CHECKED(t.open());
         const auto start = std::chrono::steady_clock::now();
-        t.beginBatch();
+        CHECKED(t.beginBatch());
         for (int i = 0; i < BigCount; ++i) {
             fill(t, i);
-            t.add();
+            CHECKED(t.add());
         }
-        t.flush();
+        CHECKED(t.flush());
         addSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 };
@@ -72,13 +73,13 @@ void AddHundredThousandInOneBatch(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir dir;
         StickyTable t(dir.path());
-        t.open();
-        t.beginBatch();
+        CHECKED(t.open());
+        CHECKED(t.beginBatch());
         for (int i = 0; i < BigCount; ++i) {
             fill(t, i);
-            t.add();
+            CHECKED(t.add());
         }
-        t.flush();
+        CHECKED(t.flush());
     }
     state.counters["notes/s"] =
         benchmark::Counter(double(BigCount) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -91,14 +92,14 @@ void AddAndPutOneByOne(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir dir;
         StickyTable t(dir.path());
-        t.open();
+        CHECKED(t.open());
         for (int i = 0; i < 1000; ++i) {
             fill(t, i);
             const auto a = std::chrono::steady_clock::now();
-            t.add();
+            CHECKED(t.add());
             const auto b = std::chrono::steady_clock::now();
             t.rec.TITLEBAR = QStringLiteral("changed");
-            t.put();
+            CHECKED(t.put());
             const auto c = std::chrono::steady_clock::now();
             addMs += std::chrono::duration<double, std::milli>(b - a).count();
             putMs += std::chrono::duration<double, std::milli>(c - b).count();
@@ -112,7 +113,7 @@ BENCHMARK(AddAndPutOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1)->UseR
 void GetByKey(benchmark::State& state)
 {
     StickyTable t(bigFile().dir.path());
-    t.open();
+    CHECKED(t.open());
     int i = 0;
     for (auto _ : state) {
         const int n = (i++ * 7919) % BigCount;
@@ -132,13 +133,13 @@ void GetByKeySmallFile(benchmark::State& state)
 {
     QTemporaryDir dir;
     StickyTable t(dir.path());
-    t.open();
-    t.beginBatch();
+    CHECKED(t.open());
+    CHECKED(t.beginBatch());
     for (int i = 0; i < 1000; ++i) {
         fill(t, i);
-        t.add();
+        CHECKED(t.add());
     }
-    t.flush();
+    CHECKED(t.flush());
     int i = 0;
     for (auto _ : state) {
         const int n = (i++ * 7919) % 1000;
@@ -155,14 +156,14 @@ BENCHMARK(GetByKeySmallFile)->Unit(benchmark::kMicrosecond);
 void ReadOneUsersNotesByEntryKey(benchmark::State& state)
 {
     StickyTable t(bigFile().dir.path());
-    t.open();
+    CHECKED(t.open());
     int user = 0;
     for (auto _ : state) {
         const QString per = userOf(user++);
         int seen = 0;
         t.clear();
         t.rec.ENTRYPER = per;
-        t.set(Sticky::ENTRY_KEY, 1);
+        CHECKED(t.set(Sticky::ENTRY_KEY, 1));
         while (t.next() == 0 && t.rec.ENTRYPER.compare(per, Qt::CaseInsensitive) == 0)
             ++seen;
         if (seen != BigCount / Users)
@@ -175,10 +176,10 @@ BENCHMARK(ReadOneUsersNotesByEntryKey)->Unit(benchmark::kMillisecond);
 void ScanAllForUpperCaseText(benchmark::State& state)
 {
     StickyTable t(bigFile().dir.path());
-    t.open();
+    CHECKED(t.open());
     for (auto _ : state) {
         int found = 0;
-        t.setPhysical();
+        CHECKED(t.setPhysical());
         while (t.next() == 0)
             if (t.rec.NOTETEXT.toUpper().contains("NEEDLE"))
                 ++found;

@@ -4,9 +4,9 @@
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
-#include "core/StdDate.h"
 #include "notes/NotePlacement.h"
 #include "platform/Clock.h"
+#include "platform/StdDate.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -167,8 +167,8 @@ void ControlCommands::CheckAlarms()
     std::vector<Due> due;
     m_sticky->clear();
     m_sticky->rec.ENTRYPER = upperPer();
-    m_sticky->set(Sticky::ENTRY_KEY, 1);
-    while (m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+    const bool positioned = m_sticky->set(Sticky::ENTRY_KEY, 1) == store::NoError;
+    while (positioned && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
         const QString key = keyOf(m_sticky->rec);
         if (key.isEmpty())
             continue;
@@ -283,8 +283,8 @@ ControlCommands::currentUsersNotes(const std::function<bool(const Sticky&)>& wan
         return keys;
     m_sticky->clear();
     m_sticky->rec.ENTRYPER = upperPer();
-    m_sticky->set(Sticky::ENTRY_KEY, 1);
-    while (m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
+    const bool positioned = m_sticky->set(Sticky::ENTRY_KEY, 1) == store::NoError;
+    while (positioned && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
         if (!wanted(m_sticky->rec))
             continue;
         const QString key = keyOf(m_sticky->rec);
@@ -455,10 +455,11 @@ void ControlCommands::DoubleClickAction()
         m_sticky->rec.ENTRYDATE = StdDate::Last;
     else
         m_sticky->rec.CHANGEDATE = StdDate::Last;
-    m_sticky->set(key, 2);
-    const QString found = m_sticky->previous() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)
-                              ? keyOf(m_sticky->rec)
-                              : QString();
+    const bool positioned = m_sticky->set(key, 2) == store::NoError;
+    const QString found =
+        positioned && m_sticky->previous() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)
+            ? keyOf(m_sticky->rec)
+            : QString();
     if (found.isEmpty())
         NewNote();
     else

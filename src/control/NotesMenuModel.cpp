@@ -41,10 +41,10 @@ NotesMenuModel NotesMenuModel::build(StickyTable& sticky, const QString& entryPe
     const QString per = trimmedRight(entryPer);
     sticky.clear();
     sticky.rec.ENTRYPER = entryPer.toUpper();
-    sticky.set(Sticky::SUBJECT_KEY, 1);
+    const bool positioned = sticky.set(Sticky::SUBJECT_KEY, 1) == store::NoError;
     bool groupOpen = false;
     QString previous;
-    while (sticky.next() == 0 &&
+    while (positioned && sticky.next() == 0 &&
            trimmedRight(sticky.rec.ENTRYPER).compare(per, Qt::CaseInsensitive) == 0) {
         const Sticky& r = sticky.rec;
         if (r.FILED == 1)

@@ -1,6 +1,6 @@
 #include "converter/StickyConverter.h"
 
-#include "core/OldSticky.h"
+#include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"
@@ -289,7 +289,9 @@ bool Conversion::openInput()
         rc = m_in.open();
     if (rc != NoError)
         return fail(Step::OpenInput, rc, m_inDb->handle());
-    m_in.setPhysical();
+    rc = m_in.setPhysical();
+    if (rc != NoError)
+        return fail(Step::OpenInput, rc, m_inDb->handle());
     return hook(Step::OpenInput);
 }
 
@@ -534,7 +536,7 @@ void Conversion::closeTables()
 {
     // The older table was only read: leaving batch mode writes nothing. An
     // unfinished output batch dies with its connection.
-    m_in.flush();
+    (void)m_in.flush();
     m_in.close();
     m_out.close();
     m_outDb.reset();

@@ -1,6 +1,6 @@
 #include "core/NoteKey.h"
 
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "notes/NoteEditing.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <algorithm>
@@ -16,14 +16,6 @@ bool isLineEnd(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 } // namespace
-
-QString rightTrimmed(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
 
 CaretEdit insertAtCaret(const QString& text, int caret, const QString& insert, int bulletMode)
 {

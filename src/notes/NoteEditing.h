@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/Blanks.h"
+
 #include <QString>
 
 // Edits the note commands make to the text of the current tab, worked out on
@@ -22,7 +24,7 @@ struct CaretEdit
 };
 
 // The text without trailing blanks.
-QString rightTrimmed(const QString& text);
+using store::rightTrimmed;
 
 // Puts `insert` (a bullet, a date stamp) into `text` at the caret:
 // - into an empty text: the insert followed by two blanks, the caret after

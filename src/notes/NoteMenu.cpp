@@ -1,6 +1,7 @@
 #include "notes/NoteMenu.h"
 
 #include "core/ProgramState.h"
+#include "platform/store/Blanks.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ QString withKey(int message, const char* key)
     return Translate(message) + QLatin1Char('\t') + QLatin1String(key);
 }
 
-QString rightTrimmed(QString text)
-{
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
 } // namespace
 
 QString escapeMenuText(const QString& text)
@@ -92,8 +87,9 @@ std::vector<MenuEntry> buildNoteMenu(const NoteMenuInput& in)
         sendTo.kind = MenuEntry::Kind::Submenu;
         sendTo.text = QStringLiteral("Send To");
         for (int k = 0; k < in.addressBook.size(); ++k)
-            sendTo.children.push_back(entry(escapeMenuText(rightTrimmed(in.addressBook.at(k))),
-                                            NoteCommand::SendTo, k + 1));
+            sendTo.children.push_back(
+                entry(escapeMenuText(store::rightTrimmed(in.addressBook.at(k))),
+                      NoteCommand::SendTo, k + 1));
         sendTo.enabled = std::any_of(sendTo.children.begin(), sendTo.children.end(),
                                      [](const MenuEntry& e) { return e.enabled; });
         menu.push_back(sendTo);
@@ -105,7 +101,7 @@ std::vector<MenuEntry> buildNoteMenu(const NoteMenuInput& in)
     colours.text = withKey(29, "Ctrl+Up");
     for (int k = 1; k <= 7; ++k) {
         QString text = Translate(14 + k);
-        const QString flag = rightTrimmed(in.flags[size_t(k - 1)]);
+        const QString flag = store::rightTrimmed(in.flags[size_t(k - 1)]);
         if (!flag.trimmed().isEmpty())
             text += QStringLiteral("\t(") + escapeMenuText(flag) + QLatin1Char(')');
         colours.children.push_back(entry(text, NoteCommand::Colour, k));
@@ -138,8 +134,8 @@ std::vector<MenuEntry> buildNoteMenu(const NoteMenuInput& in)
     add(withKey(34, "Ctrl+P"), NoteCommand::Print);
     add(withKey(35, "Ctrl+W"), NoteCommand::Close);
 
-    const QString email = rightTrimmed(in.email);
-    const QString web = rightTrimmed(in.web);
+    const QString email = store::rightTrimmed(in.email);
+    const QString web = store::rightTrimmed(in.web);
     if (!email.trimmed().isEmpty() || !web.trimmed().isEmpty())
         menu.push_back(separator());
     if (!email.trimmed().isEmpty())

@@ -1,6 +1,6 @@
 #include "notes/NotePlacement.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "core/Tables.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "notes/NoteText.h"
 
+#include "platform/store/Blanks.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <QStringList>
@@ -14,21 +15,6 @@ const char TabEnd = char(0xFD);
 const QByteArrayView TabMark("\xFC\xFB", 2);
 constexpr int MarkerLength = 3; // FC FB before the name, FD after it
 
-QByteArray rightTrimmed(QByteArray b)
-{
-    while (!b.isEmpty() && b.back() == ' ')
-        b.chop(1);
-    return b;
-}
-
-QString rightTrimmedText(const QString& t)
-{
-    qsizetype end = t.size();
-    while (end > 0 && t.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return t.left(end);
-}
-
 bool isBlank(const QByteArray& b)
 {
     return std::all_of(b.begin(), b.end(),
@@ -42,26 +28,26 @@ QByteArray cutTabText(const QByteArray& text, int chars)
     QByteArray cut = store::cutCharacters(text, std::max(0, chars));
     if (cut.endsWith('\r'))
         cut.chop(1);
-    return rightTrimmed(cut);
+    return store::rightTrimmed(cut);
 }
 
 QByteArray soundHeader(const QString& sound)
 {
     if (sound.trimmed().isEmpty())
         return {};
-    return "![[" + rightTrimmed(sound.toUtf8()) + "]";
+    return "![[" + store::rightTrimmed(sound.toUtf8()) + "]";
 }
 
 QByteArray storedName(const QString& name)
 {
-    return rightTrimmed(store::cutToCharacters(name, TabNameLength).toUtf8());
+    return store::rightTrimmed(store::cutToCharacters(name, TabNameLength).toUtf8());
 }
 
 qint64 composedLength(const std::vector<NoteTab>& tabs, const QString& sound)
 {
     qint64 total = storedLength(soundHeader(sound));
     for (const NoteTab& tab : tabs)
-        total += storedLength(rightTrimmed(toStoredText(tab.text))) +
+        total += storedLength(store::rightTrimmed(toStoredText(tab.text))) +
                  storedLength(storedName(tab.name)) + MarkerLength;
     return total;
 }
@@ -141,7 +127,7 @@ int roomForTab(const std::vector<NoteTab>& tabs, const QString& sound, int index
 {
     qint64 used = composedLength(tabs, sound);
     if (index >= 0 && index < int(tabs.size()))
-        used -= storedLength(rightTrimmed(toStoredText(tabs[size_t(index)].text)));
+        used -= storedLength(store::rightTrimmed(toStoredText(tabs[size_t(index)].text)));
     else
         used += MarkerLength; // a tab yet to come: only its markers
     return int(std::clamp<qint64>(StoredTextLimit - used, -StoredTextLimit, StoredTextLimit));
@@ -153,7 +139,7 @@ QByteArray splitSoundHeader(const QByteArray& stored, QString* sound)
         sound->clear();
     if (!stored.startsWith("![["))
         return stored;
-    const qsizetype close = rightTrimmed(stored).indexOf(']');
+    const qsizetype close = store::rightTrimmed(stored).indexOf(']');
     if (close < 0)
         return stored;
     if (sound)
@@ -211,7 +197,7 @@ QByteArray composeStored(const std::vector<NoteTab>& tabs, const QString& sound,
     std::vector<Part> parts;
     parts.reserve(tabs.size());
     for (const NoteTab& tab : tabs)
-        parts.push_back({rightTrimmed(toStoredText(tab.text)), storedName(tab.name)});
+        parts.push_back({store::rightTrimmed(toStoredText(tab.text)), storedName(tab.name)});
     QByteArray header = soundHeader(sound);
 
     qint64 total = storedLength(header);
@@ -275,12 +261,12 @@ MergedText mergeChangedText(const std::vector<NoteTab>& base, const std::vector<
     MergedText out;
     out.tabs = theirs;
     const auto sameText = [](const QString& a, const QString& b) {
-        return rightTrimmedText(fromStoredText(toStoredText(a))) ==
-               rightTrimmedText(fromStoredText(toStoredText(b)));
+        return store::rightTrimmed(fromStoredText(toStoredText(a))) ==
+               store::rightTrimmed(fromStoredText(toStoredText(b)));
     };
     for (size_t i = 0; i < ours.size(); ++i) {
         const NoteTab& mine = ours[i];
-        if (rightTrimmedText(mine.text).trimmed().isEmpty())
+        if (store::rightTrimmed(mine.text).trimmed().isEmpty())
             continue;
         if (i < base.size() && sameText(base[i].text, mine.text))
             continue; // not changed here
@@ -289,7 +275,7 @@ MergedText mergeChangedText(const std::vector<NoteTab>& base, const std::vector<
             continue;
         NoteTab kept;
         kept.number = int(out.tabs.size()) + 1;
-        kept.name = rightTrimmedText(
+        kept.name = store::rightTrimmed(
             store::cutToCharacters(stamp + QLatin1Char(' ') + mine.name, TabNameLength));
         kept.text = mine.text;
         out.added.push_back(int(out.tabs.size()));

@@ -1,6 +1,6 @@
 #include "notes/NoteTextExport.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "core/ProgramState.h"
 #include "notes/NoteEditing.h"
 #include "platform/store/TextFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 
 #include <QDateTime>
 #include <QtGlobal>

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <functional>
+#include <memory>
 
 namespace pinwell::platform {
 
@@ -53,5 +54,10 @@ public:
     void remove(int) override {}
     void removeAll() override {}
 };
+
+// The hot keys this session offers: X11 grabs when the application runs on
+// X11, otherwise the stand-in that registers nothing. Made by the X11 layer
+// (platform/x11), so only the windows library can call it.
+std::unique_ptr<GlobalHotKeys> createGlobalHotKeys();
 
 } // namespace pinwell::platform

@@ -11,7 +11,7 @@ namespace pinwell::platform {
 // the minimised state, on top, and active. The request goes to the window
 // manager as a pager or task bar sends it (a direct user action), so focus
 // stealing prevention lets it through. The X11 version is in
-// platform/x11/widgets; tests install their own.
+// platform/x11; tests install their own.
 class WindowActivation
 {
 public:
@@ -26,5 +26,10 @@ public:
     // Replaces the process's activation (takes ownership; nullptr removes it).
     static void install(std::unique_ptr<WindowActivation> activation);
 };
+
+// The process's window activation: the one installed, else, from the first
+// use on, X11's (or one that finds and activates nothing off X11). Made by
+// the X11 layer (platform/x11), so only the windows library can call it.
+WindowActivation& windowActivation();
 
 } // namespace pinwell::platform

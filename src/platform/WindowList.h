@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace pinwell::platform {
@@ -35,5 +36,9 @@ public:
 // The program file a process runs (the target of /proc/PID/exe), empty when
 // it cannot be read (the process has ended or belongs to another user).
 QString processExecutable(qint64 pid);
+
+// The window list this session offers: X11's, or an empty one elsewhere.
+// Made by the X11 layer (platform/x11), so only the windows library can call it.
+std::unique_ptr<WindowList> createWindowList();
 
 } // namespace pinwell::platform

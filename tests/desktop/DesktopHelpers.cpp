@@ -470,7 +470,8 @@ std::vector<Sticky> JotboxRun::notes() const
         StickyTable t(dataDirectory());
         if (t.open() != 0)
             return;
-        t.setPhysical();
+        if (t.setPhysical() != 0)
+            return;
         while (t.next() == 0)
             out.push_back(t.rec);
         t.close();

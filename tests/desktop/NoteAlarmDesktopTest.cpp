@@ -3,7 +3,7 @@
 // back: mapped, in front and with the keyboard.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 #include "core/Tables.h"
 #include "notes/NotePlacement.h"
 #include "support/QtPrint.h"

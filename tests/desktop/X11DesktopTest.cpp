@@ -3,8 +3,8 @@
 // the root window, pressed with xdotool, with the lock keys on, and refused
 // while another client holds them.
 #include "DesktopHelpers.h"
-#include "platform/x11/widgets/X11HotKeys.h"
-#include "platform/x11/widgets/X11WindowList.h"
+#include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11WindowList.h"
 #include "support/QtPrint.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // refuses, and that JOTBOX.TPS is either converted or exactly as it was.
 #include "converter/ConverterLauncher.h"
 #include "converter/StickyConverter.h"
-#include "core/OldSticky.h"
+#include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"
@@ -64,7 +64,7 @@ template <class R> std::vector<R> readAll(const QString& dir)
     std::vector<R> out;
     if (t.open() != NoError)
         return out;
-    t.setPhysical();
+    EXPECT_EQ(t.setPhysical(), 0);
     while (t.next() == NoError)
         out.push_back(t.rec);
     return out;
@@ -216,7 +216,7 @@ TEST_F(ConverterTest, TenThousandNotesOfSeveralUsersConvertWithEveryFieldAndTheE
     ASSERT_EQ(notes.open(), NoError);
     notes.clear();
     notes.rec.ENTRYPER = QStringLiteral("abc");
-    notes.set(Sticky::CHANGEKEY, 1);
+    ASSERT_EQ(notes.set(Sticky::CHANGEKEY, 1), NoError);
     int seen = 0;
     qint64 last = -1;
     while (notes.next() == NoError && notes.rec.ENTRYPER.toUpper() == QLatin1String("ABC")) {

@@ -1,6 +1,6 @@
 // The real jotbox program, offscreen with a private home: it starts, refuses a
 // second copy, and ends cleanly on SIGTERM with a roll-back copy.
-#include "core/OldSticky.h"
+#include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
@@ -180,7 +180,7 @@ TEST_F(JotboxProgramTest, AnOlderNotesFileIsConvertedBeforeTheProgramRuns)
         StickyTable notes(data());
         ASSERT_EQ(notes.open(), 0); // the current layout now
         QStringList seen;
-        notes.setPhysical();
+        EXPECT_EQ(notes.setPhysical(), 0);
         while (notes.next() == 0) {
             seen << notes.rec.TITLEBAR + QLatin1Char('/') + QString::fromUtf8(notes.rec.NOTETEXT);
             EXPECT_EQ(notes.rec.CHANGEDATE, notes.rec.ENTRYDATE);

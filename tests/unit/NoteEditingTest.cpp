@@ -2,8 +2,8 @@
 // date stamps), append the clipboard, select all, title from the selection.
 #include "notes/NoteEditing.h"
 
-#include "core/Pictures.h"
-#include "core/StdDate.h"
+#include "core/FormatPictures.h"
+#include "platform/StdDate.h"
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>

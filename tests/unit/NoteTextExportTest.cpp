@@ -2,9 +2,9 @@
 // the file as written.
 #include "notes/NoteTextExport.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "core/ProgramState.h"
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 #include "support/QtPrint.h"
 
 #include <QFile>

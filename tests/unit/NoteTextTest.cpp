@@ -1,7 +1,7 @@
 // The stored form of a note's text and the packed window field.
 #include "notes/NoteText.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "core/Tables.h"
 #include "notes/NotePlacement.h"
 #include "support/QtPrint.h"

@@ -117,7 +117,7 @@ protected:
         StickyTable t(dir);
         if (t.open() != 0)
             return {QStringLiteral("<cannot open>")};
-        t.setPhysical();
+        EXPECT_EQ(t.setPhysical(), 0);
         while (t.next() == 0)
             out << t.rec.TITLEBAR;
         return out;
@@ -185,7 +185,7 @@ TEST_F(StartSequenceTest, DefaultDirectoryCopyOverwritesTheNotesFileOnly)
     Sticky5Table log(target);
     ASSERT_EQ(log.open(), 0);
     qint64 n = -1;
-    log.count(n);
+    EXPECT_EQ(log.count(n), 0);
     EXPECT_EQ(n, 0);
 }
 
@@ -558,7 +558,7 @@ TEST_F(StartSequenceTest, ClipboardHistoryCEmptiesTheLogAtEveryStart)
     Sticky5Table log(dataDir());
     ASSERT_EQ(log.open(), 0);
     qint64 n = -1;
-    log.count(n);
+    EXPECT_EQ(log.count(n), 0);
     EXPECT_EQ(n, 0);
 }
 

@@ -1,4 +1,4 @@
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 
 #include "platform/Clock.h"
 

@@ -80,7 +80,7 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesIncludingLetterCase)
     log.rec.CONTENTS = "second";
     EXPECT_EQ(log.add(), DuplicateKey);
     qint64 n = 0;
-    log.count(n);
+    EXPECT_EQ(log.count(n), 0);
     EXPECT_EQ(n, 1);
 
     Sticky4Table book(dir.path());
@@ -157,24 +157,24 @@ TEST_F(StoreTest, DescendingLogKeyReadsNewestFirstFromAPositionInBothDirections)
     seen.clear();
     log.clear();
     log.rec.LOGDATE = 101;
-    log.set(Sticky5::LOG_KEY, 1);
+    EXPECT_EQ(log.set(Sticky5::LOG_KEY, 1), 0);
     while (log.next() == 0 && log.rec.LOGDATE == 101)
         seen.emplace_back(log.rec.LOGDATE, log.rec.LOGTIME);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{101, 9}, {101, 4}, {101, 1}}));
     seen.clear();
     log.clear();
     log.rec.LOGDATE = 101;
-    log.set(Sticky5::LOG_KEY, 1);
+    EXPECT_EQ(log.set(Sticky5::LOG_KEY, 1), 0);
     while (log.previous() == 0 && log.rec.LOGDATE == 101)
         seen.emplace_back(log.rec.LOGDATE, log.rec.LOGTIME);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{101, 1}, {101, 4}, {101, 9}}));
 
     // Changing direction in the middle continues from the record last read.
     log.clear();
-    log.setToStart(Sticky5::LOG_KEY);
-    log.next();
-    log.next();
-    log.next(); // 101/4
+    EXPECT_EQ(log.setToStart(Sticky5::LOG_KEY), 0);
+    EXPECT_EQ(log.next(), 0);
+    EXPECT_EQ(log.next(), 0);
+    EXPECT_EQ(log.next(), 0); // 101/4
     ASSERT_EQ(log.previous(), 0);
     EXPECT_EQ(log.rec.LOGTIME, 9);
 }
@@ -196,7 +196,7 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
     std::vector<int> seen;
     log.clear();
     log.rec.SORTFIELD = QStringLiteral("banana");
-    log.set(Sticky5::CONTENTS_KEY, 1);
+    EXPECT_EQ(log.set(Sticky5::CONTENTS_KEY, 1), 0);
     while (log.next() == 0 && log.rec.SORTFIELD.startsWith(QLatin1String("banana"), Qt::CaseInsensitive))
         seen.push_back(log.rec.LOGTIME);
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 4}));
@@ -204,7 +204,7 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
     seen.clear();
     log.clear();
     log.rec.FAVORITE = 1;
-    log.set(Sticky5::FAVORITE_KEY, 1);
+    EXPECT_EQ(log.set(Sticky5::FAVORITE_KEY, 1), 0);
     while (log.next() == 0 && log.rec.FAVORITE == 1)
         seen.push_back(log.rec.LOGTIME);
     EXPECT_EQ(seen, (std::vector<int>{2, 4, 5}));
@@ -224,7 +224,7 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
     EXPECT_EQ(book.rec.LOCATION, QStringLiteral("Laptop"));
     QStringList order;
     book.clear();
-    book.setToStart(Sticky4::MAIN_KEY);
+    EXPECT_EQ(book.setToStart(Sticky4::MAIN_KEY), 0);
     while (book.next() == 0)
         order << book.rec.LOCATION;
     EXPECT_EQ(order, (QStringList{QStringLiteral("home"), QStringLiteral("Laptop"), QStringLiteral("Work")}));
@@ -240,12 +240,12 @@ TEST_F(StoreTest, OptionalKeysLeaveOutBlankRecordsButPhysicalOrderHasThem)
     note(t, "ABC", 6, 6);
 
     int keyed = 0;
-    t.setToStart(Sticky::ENTRY_KEY);
+    EXPECT_EQ(t.setToStart(Sticky::ENTRY_KEY), 0);
     while (t.next() == 0)
         ++keyed;
     EXPECT_EQ(keyed, 2);
     std::vector<int> physical;
-    t.setPhysical();
+    EXPECT_EQ(t.setPhysical(), 0);
     while (t.next() == 0)
         physical.push_back(t.rec.ENTRYDATE);
     EXPECT_EQ(physical, (std::vector<int>{5, 0, 6}));
@@ -280,13 +280,13 @@ TEST_F(StoreTest, GetPutDeleteAndTheirErrors)
     // The first window's record is gone: its put reports it, adds nothing.
     EXPECT_EQ(t.put(), NoMoreRecords);
     qint64 n = 0;
-    t.count(n);
+    EXPECT_EQ(t.count(n), 0);
     EXPECT_EQ(n, 1);
 
     t.clear();
     t.rec.ENTRYPER = QStringLiteral("XYZ");
     EXPECT_EQ(t.get(Sticky::ENTRY_KEY), RecordNotFound);
-    t.setPhysical();
+    EXPECT_EQ(t.setPhysical(), 0);
     ASSERT_EQ(t.next(), 0);
     EXPECT_EQ(t.next(), NoMoreRecords);
 }
@@ -335,7 +335,7 @@ TEST_F(StoreTest, FieldsAreCutToTheirSizesWithoutSplittingCharacters)
     slips.rec.RATE.units = -12345678; // -123.45678
     ASSERT_EQ(slips.add(), 0);
     slips.clear();
-    slips.setPhysical();
+    EXPECT_EQ(slips.setPhysical(), 0);
     ASSERT_EQ(slips.next(), 0);
     EXPECT_EQ(slips.rec.HOURS.units, 1250);
     EXPECT_EQ(slips.rec.RATE.units, -12345678);
@@ -363,7 +363,7 @@ TEST_F(StoreTest, RenamingASubjectThroughTheRelationRenamesItsNotes)
     ASSERT_EQ(subjects.putRelated(), 0);
 
     std::map<int, QString> seen;
-    notes.setPhysical();
+    EXPECT_EQ(notes.setPhysical(), 0);
     while (notes.next() == 0)
         seen[notes.rec.ENTRYDATE] = notes.rec.SUBJECT;
     EXPECT_EQ(seen[1], QStringLiteral("Office"));
@@ -395,12 +395,12 @@ TEST_F(StoreTest, BatchWritesLandAtFlushAndKeysRebuild)
     ASSERT_EQ(t.flush(), 0);
     ASSERT_EQ(t.rebuildKeys(), 0);
     qint64 n = 0;
-    reader.count(n);
+    EXPECT_EQ(reader.count(n), 0);
     EXPECT_EQ(n, 500);
     int last = 0, seen = 0;
     reader.clear();
     reader.rec.ENTRYPER = QStringLiteral("bat");
-    reader.set(Sticky::ENTRY_KEY, 1);
+    EXPECT_EQ(reader.set(Sticky::ENTRY_KEY, 1), 0);
     while (reader.next() == 0) {
         EXPECT_GT(reader.rec.ENTRYTIME, last);
         last = reader.rec.ENTRYTIME;
@@ -418,7 +418,7 @@ TEST_F(StoreTest, ReadAheadNeverHidesAnotherWindowsChange)
         note(a, "RAH", 1, i);
     b.clear();
     b.rec.ENTRYPER = QStringLiteral("RAH");
-    b.set(Sticky::ENTRY_KEY, 1);
+    EXPECT_EQ(b.set(Sticky::ENTRY_KEY, 1), 0);
     ASSERT_EQ(b.next(), 0);
     ASSERT_EQ(b.next(), 0); // b has read ahead by now
     a.clear();
@@ -520,7 +520,7 @@ TEST_F(StoreTest, ASecondConnectionWaitsForALockAndGetsIt)
     EXPECT_GE(timer.elapsed(), 1000);
     holder.join();
     qint64 n = 0;
-    t.count(n);
+    EXPECT_EQ(t.count(n), 0);
     EXPECT_EQ(n, 1);
 }
 
@@ -536,14 +536,14 @@ TEST_F(StoreTest, WholeFileCopiesTakenDuringWritesAreConsistent)
         StickyTable w(dir.path()); // its own thread, its own connection
         ASSERT_EQ(w.open(), 0);
         for (int b = 0; !stop && b < 400; ++b) {
-            w.beginBatch();
+            EXPECT_EQ(w.beginBatch(), 0);
             for (int i = 0; i < 10; ++i) {
                 w.clear();
                 w.rec.ENTRYPER = QStringLiteral("CPY");
                 w.rec.ENTRYDATE = b;
                 w.rec.ENTRYTIME = i;
                 w.rec.NOTETEXT = QByteArray(3000, char('a' + i));
-                w.add();
+                EXPECT_EQ(w.add(), 0);
             }
             ASSERT_EQ(w.flush(), 0);
             ++batches;
@@ -614,7 +614,7 @@ TEST_F(StoreTest, AReadingHandleNeverHoldsOffAnotherConnectionsWrite)
     for (int i = 1; i <= 5; ++i)
         note(reader, "RDR", 1, i);
     reader.clear();
-    reader.setToStart(Sticky::ENTRY_KEY);
+    EXPECT_EQ(reader.setToStart(Sticky::ENTRY_KEY), 0);
     ASSERT_EQ(reader.next(), 0); // a read in the middle of a loop, then idle
     int rc = -1;
     QElapsedTimer timer;

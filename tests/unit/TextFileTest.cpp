@@ -171,7 +171,7 @@ TEST_F(TextFileTest, MissingFilesAndFoldersGiveTwoOtherFailuresNinety)
     EXPECT_EQ(file.readLine(&line), store::FileSystemError);
     ASSERT_EQ(file.openForReading(path()), store::NoError);
     EXPECT_EQ(file.appendLine(QStringLiteral("x")), store::FileSystemError);
-    file.close();
+    EXPECT_EQ(file.close(), 0);
     EXPECT_EQ(file.readLine(&line), store::FileSystemError);
     EXPECT_EQ(file.close(), store::NoError);
 }
@@ -196,7 +196,7 @@ TEST_F(TextFileTest, AFullDiskIsReportedByTheWrite)
     ASSERT_EQ(file.create(QStringLiteral("/dev/full")), store::NoError);
     EXPECT_EQ(file.appendLine(QStringLiteral("will not fit")), store::FileSystemError);
     EXPECT_FALSE(file.errorText().isEmpty());
-    file.close();
+    EXPECT_EQ(file.close(), 0);
 }
 
 } // namespace

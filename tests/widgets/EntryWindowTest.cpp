@@ -100,7 +100,7 @@ TEST_F(EntryWindowTest, FirstStartAddsADefaultSubject)
     }
     Sticky2Table subjects(dataDir);
     ASSERT_EQ(subjects.open(), 0);
-    subjects.setPhysical();
+    EXPECT_EQ(subjects.setPhysical(), 0);
     ASSERT_EQ(subjects.next(), 0);
     EXPECT_EQ(subjects.rec.ENTRYPER, QStringLiteral("WIN"));
     EXPECT_TRUE(subjects.rec.SUBJECT.startsWith(QLatin1String("(No ")));

@@ -3,7 +3,7 @@
 // command leaves in the window and in the stored note.
 #include "NoteTestHelpers.h"
 #include "core/NoteKey.h"
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 #include "core/ProgramState.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
@@ -386,7 +386,7 @@ TEST_F(NoteCommandsTest, DeleteWithAndWithoutConfirmation)
     Sticky3Table slips(dir.path());
     ASSERT_EQ(slips.open(), 0);
     qint64 n = -1;
-    slips.count(n);
+    EXPECT_EQ(slips.count(n), 0);
     EXPECT_EQ(n, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/Database.h"
 #include "support/QtPrint.h"
 #include "sync/ExitStep.h"
 
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace pinwell;
@@ -232,7 +236,7 @@ TEST_F(NoteWindowTest, ClosingAnEmptyNoteDeletesItAndItsTimeSlips)
     Sticky3Table slips(dir.path());
     ASSERT_EQ(slips.open(), 0);
     qint64 n = 0;
-    slips.count(n);
+    EXPECT_EQ(slips.count(n), 0);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(state.NoteClosedFlag, 1);
     EXPECT_EQ(state.NotesChanged, 1);
@@ -442,7 +446,7 @@ TEST_F(NoteWindowTest, TextTypedIntoANoteWhoseRecordWentAwayIsStillSaved)
     StickyTable t(dir.path());
     ASSERT_EQ(t.open(), 0);
     qint64 n = 0;
-    t.count(n);
+    EXPECT_EQ(t.count(n), 0);
     EXPECT_EQ(n, 1); // rewritten, not added twice
 }
 
@@ -495,4 +499,39 @@ TEST_F(NoteWindowTest, ANoteThatCannotBeSavedStaysOpenOrLeavesItsTextInAFile)
     platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
     QDir().rmdir(file);
     QFile::rename(file + QStringLiteral(".moved"), file);
+}
+
+TEST_F(NoteWindowTest, ANoteThatCannotBeDeletedSaysSoAndStaysInTheFile)
+{
+    QStringList errors;
+    platform::Dialogs::install(std::make_unique<RecordingDialogs>(&errors));
+    const QString key = store("");
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+
+    // Another program holds the notes file for writing past the lock wait.
+    store::Database::setLockWaitMs(200);
+    std::atomic<bool> locked{false}, done{false};
+    std::thread holder([&] {
+        auto db = store::Database::forThread(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        if (db->ensureOpen(false) == 0 && db->exec("BEGIN EXCLUSIVE;") == 0) {
+            locked = true;
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            (void)db->exec("ROLLBACK;");
+        }
+        done = true;
+    });
+    while (!locked && !done)
+        std::this_thread::yield();
+    ASSERT_TRUE(locked);
+    w->close(); // empty: closing deletes it
+    done = true;
+    holder.join();
+    store::Database::setLockWaitMs(store::Database::DefaultLockWaitMs);
+    platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("could not be deleted"))) << errors[0];
+    EXPECT_TRUE(load(key).has_value());
 }

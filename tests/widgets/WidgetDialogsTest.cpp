@@ -1,6 +1,6 @@
 // The windowed dialogs of the running program: the small text and choice
 // windows, and what the file, font and colour dialogs hand back.
-#include "platform/widgets/WidgetDialogs.h"
+#include "core/widgets/WidgetDialogs.h"
 
 #include "support/QtPrint.h"
 
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace pinwell;
 using namespace pinwell::platform;
 
 namespace {

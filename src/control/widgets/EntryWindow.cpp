@@ -19,8 +19,6 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/ClipboardWatch.h"
 #include "platform/widgets/TrayIcon.h"
-#include "platform/x11/widgets/X11HotKeys.h"
-#include "platform/x11/widgets/X11WindowList.h"
 #include "sync/ExitStep.h"
 
 #include <QCloseEvent>
@@ -155,7 +153,8 @@ void EntryWindow::setUp()
         m_sticky2->clear();
         m_sticky2->rec.ENTRYPER = state.EntryPer;
         m_sticky2->rec.SUBJECT = QStringLiteral("(No ") + Translate(108) + QStringLiteral(")");
-        m_sticky2->add();
+        // Without it new notes are filed under no subject; nothing is lost.
+        (void)m_sticky2->add();
     }
 
     m_termination = std::make_unique<platform::TerminationWatcher>();

@@ -203,8 +203,10 @@ NoteWindow::Opening NoteWindow::open()
         m_lockedOut = true;
         return Opening::Refused;
     }
-    m_subjects.open();
-    m_slips.open();
+    // Without the subjects or the time slips the note still opens: a new
+    // note is filed under no subject and shows no running slip.
+    (void)m_subjects.open();
+    (void)m_slips.open();
     // One window per note: when another has it, that one comes forward.
     m_noteLock = std::make_unique<notes::NoteWindowLock>(this);
     const bool existing = m_entryDate != 0 || m_entryTime != 0;
@@ -329,8 +331,10 @@ bool NoteWindow::readNote()
     }
     // A new note, filed under the user's first subject.
     m_subjects.clear();
-    m_subjects.setPhysical();
-    const QString subject = m_subjects.next() == 0 ? m_subjects.rec.SUBJECT : QString();
+    const QString subject =
+        m_subjects.setPhysical() == store::NoError && m_subjects.next() == store::NoError
+            ? m_subjects.rec.SUBJECT
+            : QString();
     const StdDateTime now = platform::Clock::stamp();
     m_sticky.clear();
     m_sticky.rec.ENTRYPER = state.EntryPer;
@@ -652,8 +656,8 @@ void NoteWindow::applyLook()
 void NoteWindow::checkTimeSlipIcon()
 {
     bool running = false;
-    setToThisNotesSlips();
-    while (nextSlipOfThisNote()) {
+    const bool positioned = setToThisNotesSlips();
+    while (positioned && nextSlipOfThisNote()) {
         if (m_slips.rec.LASTDATE != 0) {
             running = true;
             break;

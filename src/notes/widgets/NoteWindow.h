@@ -215,7 +215,8 @@ private:
     void checkTimeSlipIcon();
     int writeRecord();
     // The note's time slips are one range of their key: set, then read on.
-    void setToThisNotesSlips();
+    // False when the time slips cannot be read: there is nothing to walk.
+    bool setToThisNotesSlips();
     bool nextSlipOfThisNote();
     void updateBanner();
     void textChanged();

@@ -310,13 +310,13 @@ bool NoteWindow::saveAsText()
     return true;
 }
 
-void NoteWindow::setToThisNotesSlips()
+bool NoteWindow::setToThisNotesSlips()
 {
     m_slips.clear();
     m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
     m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
     m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
-    m_slips.set(Sticky3::SUBJECTKEY);
+    return m_slips.set(Sticky3::SUBJECTKEY) == store::NoError;
 }
 
 bool NoteWindow::nextSlipOfThisNote()
@@ -330,7 +330,8 @@ bool NoteWindow::nextSlipOfThisNote()
 std::vector<Sticky3> NoteWindow::noteTimeSlips()
 {
     std::vector<Sticky3> slips;
-    setToThisNotesSlips();
+    if (!setToThisNotesSlips())
+        return slips;
     while (nextSlipOfThisNote())
         slips.push_back(m_slips.rec);
     return slips;

@@ -313,10 +313,23 @@ bool NoteWindow::closeNote()
                                                        : QStringLiteral("sounds/CloseNote.wav")));
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
-            setToThisNotesSlips();
-            while (nextSlipOfThisNote())
-                m_slips.remove();
-            m_sticky.remove();
+            int removed = store::NoError;
+            if (setToThisNotesSlips()) {
+                while (nextSlipOfThisNote())
+                    if (const int rc = m_slips.remove(); rc != store::NoError)
+                        removed = rc;
+            }
+            if (const int rc = m_sticky.remove(); rc != store::NoError)
+                removed = rc;
+            // The note stays in the file when it cannot be deleted (a full or
+            // read-only disk): it comes back at the next start, and the user
+            // learns why rather than finding it there.
+            if (removed != store::NoError && !state.ShuttingDown)
+                platform::Dialogs::instance().generalError(
+                    QStringLiteral("This note could not be deleted: the notes file could not be "
+                                   "written. It will be there again at the next start.\r\rFile: ") +
+                        m_sticky.filePath(),
+                    store::storeErrorText(removed), QStringLiteral("Pinwell"));
         } else {
             save();
             const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);

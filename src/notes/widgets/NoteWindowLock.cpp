@@ -3,7 +3,7 @@
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowRegistry.h"
-#include "platform/x11/widgets/X11WindowActivation.h"
+#include "platform/WindowActivation.h"
 
 #include <QEvent>
 #include <QThread>

@@ -96,8 +96,8 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
         // Read afresh each time: the address book may change while the note is open.
         Sticky4Table book(state.DataDirectory);
         if (book.open() == 0) {
-            book.setToStart(Sticky4::MAIN_KEY);
-            while (book.next() == 0)
+            const bool positioned = book.setToStart(Sticky4::MAIN_KEY) == store::NoError;
+            while (positioned && book.next() == 0)
                 in.addressBook << notes::rightTrimmed(book.rec.CONNECTIONNAME) +
                                       QStringLiteral(" - ") +
                                       notes::rightTrimmed(book.rec.LOCATION);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/Decimal.h"
+#include "platform/store/StoreError.h"
 #include "platform/store/TableHandle.h"
 
 #include <type_traits>
@@ -16,42 +17,54 @@ namespace pinwell::store {
 //   sti.rec.ENTRYPER = "ABC";
 //   sti.set(Sticky::ENTRY_KEY, 1);
 //   while (sti.next() == 0 && ...) { ... }
-template <class R>
-class Table {
+template <class R> class Table
+{
 public:
     explicit Table(QString directory) : m_handle(R::definition(), std::move(directory)) {}
 
     R rec;
 
-    int open() { return m_handle.open(); }
+    [[nodiscard]] StoreError open() { return StoreError(m_handle.open()); }
     void close() { m_handle.close(); }
     bool isOpen() const { return m_handle.isOpen(); }
-    int create() { return m_handle.create(); }
-    int removeTable() { return m_handle.removeTable(); }
+    [[nodiscard]] StoreError create() { return StoreError(m_handle.create()); }
+    [[nodiscard]] StoreError removeTable() { return StoreError(m_handle.removeTable()); }
     void clear() { rec = R{}; }
 
-    int get(int key) { return read([&](Row& out) { return m_handle.get(key, toRow(rec), out); }); }
-    int set(int key, int leading = -1) { return m_handle.set(key, toRow(rec), leading); }
-    int setToStart(int key) { return m_handle.setToStart(key); }
-    int setPhysical() { return m_handle.setPhysical(); }
-    int next() { return read([&](Row& out) { return m_handle.next(out); }); }
-    int previous() { return read([&](Row& out) { return m_handle.previous(out); }); }
+    [[nodiscard]] StoreError get(int key)
+    {
+        return StoreError(read([&](Row& out) { return m_handle.get(key, toRow(rec), out); }));
+    }
+    [[nodiscard]] StoreError set(int key, int leading = -1)
+    {
+        return StoreError(m_handle.set(key, toRow(rec), leading));
+    }
+    [[nodiscard]] StoreError setToStart(int key) { return StoreError(m_handle.setToStart(key)); }
+    [[nodiscard]] StoreError setPhysical() { return StoreError(m_handle.setPhysical()); }
+    [[nodiscard]] StoreError next()
+    {
+        return StoreError(read([&](Row& out) { return m_handle.next(out); }));
+    }
+    [[nodiscard]] StoreError previous()
+    {
+        return StoreError(read([&](Row& out) { return m_handle.previous(out); }));
+    }
 
-    int add()
+    [[nodiscard]] StoreError add()
     {
         Row row = toRow(rec);
         const int rc = m_handle.add(row);
         if (rc == NoError)
             fromRow(row, rec);
-        return rc;
+        return StoreError(rc);
     }
-    int put() { return m_handle.put(toRow(rec)); }
-    int putRelated() { return m_handle.putRelated(toRow(rec)); }
-    int remove() { return m_handle.remove(); }
-    int count(qint64& out) { return m_handle.count(out); }
-    int beginBatch() { return m_handle.beginBatch(); }
-    int flush() { return m_handle.flush(); }
-    int rebuildKeys() { return m_handle.rebuildKeys(); }
+    [[nodiscard]] StoreError put() { return StoreError(m_handle.put(toRow(rec))); }
+    [[nodiscard]] StoreError putRelated() { return StoreError(m_handle.putRelated(toRow(rec))); }
+    [[nodiscard]] StoreError remove() { return StoreError(m_handle.remove()); }
+    [[nodiscard]] StoreError count(qint64& out) { return StoreError(m_handle.count(out)); }
+    [[nodiscard]] StoreError beginBatch() { return StoreError(m_handle.beginBatch()); }
+    [[nodiscard]] StoreError flush() { return StoreError(m_handle.flush()); }
+    [[nodiscard]] StoreError rebuildKeys() { return StoreError(m_handle.rebuildKeys()); }
     QString filePath() const { return m_handle.filePath(); }
     TableHandle& handle() { return m_handle; }
 
@@ -69,8 +82,7 @@ public:
     }
 
 private:
-    template <class F>
-    int read(F&& op)
+    template <class F> int read(F&& op)
     {
         Row out;
         const int rc = op(out);
@@ -81,21 +93,15 @@ private:
 
     static Value toValue(const QString& s) { return s; }
     static Value toValue(const QByteArray& b) { return b; }
-    template <int P>
-    static Value toValue(const Decimal<P>& d)
-    {
-        return d.units;
-    }
-    template <class N, class = std::enable_if_t<std::is_integral_v<N>>>
-    static Value toValue(N n)
+    template <int P> static Value toValue(const Decimal<P>& d) { return d.units; }
+    template <class N, class = std::enable_if_t<std::is_integral_v<N>>> static Value toValue(N n)
     {
         return qint64(n);
     }
 
     static void fromValue(const Value& v, QString& s) { s = std::get<QString>(v); }
     static void fromValue(const Value& v, QByteArray& b) { b = std::get<QByteArray>(v); }
-    template <int P>
-    static void fromValue(const Value& v, Decimal<P>& d)
+    template <int P> static void fromValue(const Value& v, Decimal<P>& d)
     {
         d.units = std::get<qint64>(v);
     }

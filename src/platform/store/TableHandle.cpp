@@ -1,23 +1,15 @@
 #include "platform/store/TableHandle.h"
 
+#include "platform/store/Blanks.h"
 #include "platform/store/SqlText.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <QDir>
-
 #include <sqlite3.h>
 
 namespace pinwell::store {
 
 namespace {
-
-QString rightTrimmed(const QString& s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return end == s.size() ? s : s.left(end);
-}
 
 qint64 pow10(int n)
 {
@@ -175,9 +167,9 @@ Row TableHandle::readRow(sqlite3_stmt* stmt, int first) const
         const int col = first + int(i);
         switch (f.type) {
         case FieldType::Text:
-            row.emplace_back(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                sqlite3_column_bytes(stmt, col)));
+            row.emplace_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                  sqlite3_column_bytes(stmt, col)));
             break;
         case FieldType::Memo: {
             const void* data = sqlite3_column_blob(stmt, col);
@@ -218,9 +210,8 @@ int TableHandle::get(int key, const Row& probe, Row& out)
         QByteArray text = "SELECT RECNO, " + sql::fieldList(m_def) + " FROM " +
                           sql::quoted(m_def.label) + " WHERE ";
         for (size_t i = 0; i < k.parts.size(); ++i)
-            text += (i ? " AND " : "") +
-                    sql::quoted(m_def.fields[size_t(k.parts[i].field)].label) + " = ?" +
-                    QByteArray::number(i + 1);
+            text += (i ? " AND " : "") + sql::quoted(m_def.fields[size_t(k.parts[i].field)].label) +
+                    " = ?" + QByteArray::number(i + 1);
         const QByteArray filter = sql::keyFilter(m_def, k);
         if (!filter.isEmpty())
             text += " AND " + filter;
@@ -424,8 +415,8 @@ int TableHandle::add(Row& row)
     if (rc != NoError)
         return rc;
     const QByteArray& sql = cachedSql("add", [&] {
-        QByteArray text = "INSERT INTO " + sql::quoted(m_def.label) + " (" + sql::fieldList(m_def) +
-                          ") VALUES (";
+        QByteArray text =
+            "INSERT INTO " + sql::quoted(m_def.label) + " (" + sql::fieldList(m_def) + ") VALUES (";
         for (size_t i = 0; i < m_def.fields.size(); ++i)
             text += i ? ", ?" : "?";
         return text + ");";
@@ -512,8 +503,9 @@ int TableHandle::putRelated(const Row& row)
             QByteArray sql = "UPDATE " + sql::quoted(child.label) + " SET ";
             const size_t n = rel.fieldPairs.size();
             for (size_t i = 0; i < n; ++i)
-                sql += (i ? ", " : "") + sql::quoted(child.fields[size_t(rel.fieldPairs[i].second)].label) +
-                       " = ?" + QByteArray::number(i + 1);
+                sql += (i ? ", " : "") +
+                       sql::quoted(child.fields[size_t(rel.fieldPairs[i].second)].label) + " = ?" +
+                       QByteArray::number(i + 1);
             sql += " WHERE ";
             for (size_t i = 0; i < n; ++i)
                 sql += (i ? " AND " : "") +

@@ -35,37 +35,37 @@ public:
     QString filePath() const;
 
     // Opens shared; the file and the table are made when missing.
-    int open();
+    [[nodiscard]] int open();
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // Empties the table (drops and makes it anew with all keys).
-    int create();
-    int removeTable();
+    [[nodiscard]] int create();
+    [[nodiscard]] int removeTable();
 
     // Fetches the first record whose key equals the row's key fields.
-    int get(int key, const Row& probe, Row& out);
+    [[nodiscard]] int get(int key, const Row& probe, Row& out);
     // Positions before the first record whose first `leading` key components
     // are not less than the probe's (in key order): next() reads from there;
     // previous() reads from the last record not greater than them.
-    int set(int key, const Row& probe, int leading = -1);
+    [[nodiscard]] int set(int key, const Row& probe, int leading = -1);
     // Positions at the start (next) or end (previous) of the key order.
-    int setToStart(int key);
+    [[nodiscard]] int setToStart(int key);
     // Physical (insertion) order from the start or end.
-    int setPhysical();
-    int next(Row& out);
-    int previous(Row& out);
+    [[nodiscard]] int setPhysical();
+    [[nodiscard]] int next(Row& out);
+    [[nodiscard]] int previous(Row& out);
 
-    int add(Row& row);
-    int put(const Row& row);
+    [[nodiscard]] int add(Row& row);
+    [[nodiscard]] int put(const Row& row);
     // Rewrites the current record and carries changed link fields into the
     // child records of every relation declared on this table.
-    int putRelated(const Row& row);
-    int remove();
-    int count(qint64& out);
+    [[nodiscard]] int putRelated(const Row& row);
+    [[nodiscard]] int remove();
+    [[nodiscard]] int count(qint64& out);
 
-    int beginBatch();
-    int flush();
-    int rebuildKeys();
+    [[nodiscard]] int beginBatch();
+    [[nodiscard]] int flush();
+    [[nodiscard]] int rebuildKeys();
 
     bool hasCurrent() const { return m_currentRecno > 0; }
     qint64 currentRecordNumber() const { return m_currentRecno; }

@@ -1,8 +1,7 @@
 #include "platform/store/TextFile.h"
 
-#include "platform/store/Utf8Cut.h"
-
 #include "platform/store/StoreError.h"
+#include "platform/store/Utf8Cut.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +21,9 @@ constexpr qsizetype MaxLineBytes = qsizetype(TextFile::MaxLineLength) * 4;
 
 TextFile::~TextFile()
 {
-    close();
+    // A writer that cares whether its lines reached the disk closes first
+    // and reads the code; here nothing is left to tell.
+    (void)close();
 }
 
 int TextFile::fail(int code)
@@ -33,7 +34,7 @@ int TextFile::fail(int code)
 
 int TextFile::openFile(const QString& path, QIODevice::OpenMode mode, bool forWriting)
 {
-    close();
+    (void)close(); // the file being replaced was only read, or its error was reported
     m_errorText.clear();
     m_buffer.clear();
     m_pos = 0;

@@ -34,20 +34,20 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    int openForReading(const QString& path);
+    [[nodiscard]] int openForReading(const QString& path);
     // Creates the file, emptying it when it exists.
-    int create(const QString& path);
+    [[nodiscard]] int create(const QString& path);
     // Opens the file to add lines at its end, creating it when missing.
-    int openForAppend(const QString& path);
+    [[nodiscard]] int openForAppend(const QString& path);
 
     // The next line, without its line end. 33 after the last line.
-    int readLine(QString* line);
+    [[nodiscard]] int readLine(QString* line);
     // Writes `line` and CR LF. Line breaks inside `line` are written as they are.
-    int appendLine(const QString& line);
+    [[nodiscard]] int appendLine(const QString& line);
 
     // Syncs a written file and closes it; a failure to get the data onto the
     // disk is reported here. Closing a closed file returns 0.
-    int close();
+    [[nodiscard]] int close();
 
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }

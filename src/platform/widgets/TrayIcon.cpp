@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/settings/IniFile.h"
 #include "platform/widgets/Pictures.h"
-#include "platform/x11/widgets/X11TrayHostWatch.h"
+#include "platform/x11/X11TrayHostWatch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/Pictures.h"
-#include "platform/widgets/WidgetDialogs.h"
+#include "core/widgets/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (testHooks())
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
     else
-        platform::Dialogs::install(std::make_unique<platform::WidgetDialogs>());
+        platform::Dialogs::install(std::make_unique<WidgetDialogs>());
 
     platform::initPictures();
     QApplication::setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));

@@ -1,6 +1,6 @@
 #include "ConvertProgressWindow.h"
 
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "platform/x11/widgets/X11HotKeys.h"
+#include "platform/x11/X11HotKeys.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

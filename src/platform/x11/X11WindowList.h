@@ -26,7 +26,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The window list this session offers: X11's, or an empty one elsewhere.
-std::unique_ptr<WindowList> createWindowList();
-
 } // namespace pinwell::platform

@@ -1,4 +1,4 @@
-#include "platform/x11/widgets/X11WindowList.h"
+#include "platform/x11/X11WindowList.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -30,8 +30,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The process's window activation: the one installed, else, from the first
-// use on, X11's (or one that finds and activates nothing off X11).
-WindowActivation& windowActivation();
-
 } // namespace pinwell::platform

@@ -1,4 +1,4 @@
-#include "core/OldSticky.h"
+#include "converter/OldSticky.h"
 
 namespace pinwell {
 

@@ -1,6 +1,6 @@
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/x11/widgets/X11WindowActivation.h"
+#include "platform/x11/X11WindowActivation.h"
 
-#include "platform/x11/widgets/X11WindowList.h"
+#include "platform/x11/X11WindowList.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -4,10 +4,10 @@
 
 #include <QFont>
 
-namespace pinwell::platform {
+namespace pinwell {
 
 // The dialogs of the running program: real windows.
-class WidgetDialogs : public Dialogs {
+class WidgetDialogs : public platform::Dialogs {
 public:
     void generalError(const QString& mainText, const QString& secondLine,
                       const QString& title) override;
@@ -29,4 +29,4 @@ public:
     static FontChoice fromQFont(const QFont& font, int color);
 };
 
-} // namespace pinwell::platform
+} // namespace pinwell

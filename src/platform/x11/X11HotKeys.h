@@ -47,8 +47,4 @@ private:
     std::vector<Grab> m_grabs;
 };
 
-// The hot keys this session offers: X11 grabs when the application runs on
-// X11, otherwise the stand-in that registers nothing.
-std::unique_ptr<GlobalHotKeys> createGlobalHotKeys();
-
 } // namespace pinwell::platform

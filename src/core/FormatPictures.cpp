@@ -1,7 +1,7 @@
-#include "core/Pictures.h"
+#include "core/FormatPictures.h"
 
 #include "core/DateTimeLayout.h"
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 
 #include <QList>
 #include <cmath>

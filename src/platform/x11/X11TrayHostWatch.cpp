@@ -1,4 +1,4 @@
-#include "platform/x11/widgets/X11TrayHostWatch.h"
+#include "platform/x11/X11TrayHostWatch.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,4 +1,4 @@
-#include "platform/widgets/WidgetDialogs.h"
+#include "core/widgets/WidgetDialogs.h"
 
 #include "core/widgets/GeneralErrorWindow.h"
 #include "platform/widgets/ColorValue.h"
@@ -19,7 +19,8 @@
 
 #include <algorithm>
 
-namespace pinwell::platform {
+namespace pinwell {
+using namespace platform;
 
 void WidgetDialogs::generalError(const QString& mainText, const QString& secondLine,
                                  const QString& title)
@@ -73,9 +74,10 @@ int WidgetDialogs::messageBox(const QString& text, const QString& caption, Icon 
     return defaultButton;
 }
 
-} // namespace pinwell::platform
+} // namespace pinwell
 
-namespace pinwell::platform {
+namespace pinwell {
+using namespace platform;
 
 namespace {
 QWidget* dialogParent()
@@ -259,4 +261,4 @@ int WidgetDialogs::askChoice(const ChoiceRequest& request)
     return answer;
 }
 
-} // namespace pinwell::platform
+} // namespace pinwell
