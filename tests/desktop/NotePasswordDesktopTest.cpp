@@ -4,7 +4,7 @@
 // the protected note. Named on the command line, a refused note ends the run.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
-#include "core/StdDate.h"
+#include "platform/StdDate.h"
 #include "core/Tables.h"
 #include "notes/NotePlacement.h"
 #include "support/QtPrint.h"
