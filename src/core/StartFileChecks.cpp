@@ -4,7 +4,7 @@
 // deleted; a file the system will not let us read is left exactly where it
 // is and the program ends with the system's reason, since starting over
 // with an empty file would hide the user's notes behind a permission.
-#include "converter/ConverterLauncher.h"
+#include "core/ConverterExit.h"
 #include "core/DataFileAccess.h"
 #include "core/ProgramState.h"
 #include "core/StartSequence.h"
