@@ -58,6 +58,8 @@ public:
 
 private:
     void chooseDataDirectory();
+    void moveNotesFromOldFolder(const QString& copyFrom);
+    bool refuseSecondInstance();
     bool refuseGuest();
     void checkDamagedNotesFile();
     void convertOutdatedTables();
