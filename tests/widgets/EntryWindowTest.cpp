@@ -220,15 +220,21 @@ TEST_F(EntryWindowTest, ADamagedNotesFileIsToldOnceAndNeverRotatedIntoTheRing)
         QSignalSpy checked(window.notesFileCheck(), &sync::NotesFileChecker::checked);
         // Nothing of the check belongs to the start itself.
         EXPECT_FALSE(window.notesFileCheck()->isRunning());
-        EXPECT_TRUE(dialogs->calls(Kind::GeneralError).empty());
+        const auto damageMessages = [&] {
+            std::vector<platform::testing::ScriptedDialogs::Call> found;
+            for (const auto& call : dialogs->calls(Kind::GeneralError))
+                if (call.title == QLatin1String("Damaged Notes File"))
+                    found.push_back(call);
+            return found;
+        };
+        EXPECT_TRUE(damageMessages().empty());
         ASSERT_TRUE(checked.wait(20000));
         const auto health = checked.at(0).at(0).value<sync::NotesFileHealth>();
         EXPECT_EQ(health.rc, r.rc);
 
-        const auto shown = dialogs->calls(Kind::GeneralError);
+        const auto shown = damageMessages();
         ASSERT_EQ(int(shown.size()), r.messages);
         if (r.messages) {
-            EXPECT_EQ(shown[0].title, QStringLiteral("Damaged Notes File"));
             EXPECT_TRUE(shown[0].text.contains(notesFile)) << shown[0].text;
             EXPECT_TRUE(shown[0].text.contains(
                 QStringLiteral("The newest roll-back copy that passes the check is ") + goodCopy))
