@@ -100,7 +100,10 @@ DamageMessage damageMessage(const NotesFileHealth& health)
 {
     DamageMessage m;
     m.title = QStringLiteral("Damaged Notes File");
-    QStringList findings = health.problems.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList findings;
+    for (const QString& line : health.problems.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("*** in database"))) // SQLite's heading, no finding
+            findings << line;
     if (findings.size() > FindingsShown) {
         const qsizetype more = findings.size() - FindingsShown;
         findings = findings.mid(0, FindingsShown);
@@ -116,11 +119,12 @@ DamageMessage damageMessage(const NotesFileHealth& health)
     if (!health.goodCopy.isEmpty()) {
         const QString when = QLocale().toString(health.goodCopyTime, QLocale::ShortFormat);
         text += QStringLiteral("The newest roll-back copy that passes the check is %1 "
-                               "(written %2).\rTo go back to it, close every note, open Options "
-                               "and put it back from the Rollback tab (Restore Now). Notes "
-                               "written after it are only in the damaged file: copy out what "
-                               "you need first.")
-                    .arg(QDir::toNativeSeparators(health.goodCopy), when);
+                               "(written %2).\rTo go back to it, end Pinwell, rename the damaged "
+                               "file (to JOTBOX-damaged.TPS, say) and copy %3 to JOTBOX.TPS in "
+                               "the same folder. Notes written after the copy are only in the "
+                               "damaged file: copy out what you need first.")
+                    .arg(QDir::toNativeSeparators(health.goodCopy), when,
+                         QFileInfo(health.goodCopy).fileName());
     } else if (health.copiesChecked > 0) {
         text += QStringLiteral("None of the %1 roll-back copies (JOTBOX.001 to JOTBOX.010) in the "
                                "same folder passes the check either. Copy out the notes you need "

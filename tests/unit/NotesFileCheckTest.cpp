@@ -186,8 +186,9 @@ TEST_F(NotesFileCheckTest, TheCheckFindsAZeroedPageAndNamesTheNewestGoodCopy)
         if (*c.goodCopy) {
             EXPECT_TRUE(m.mainText.contains(file(c.goodCopy))) << m.mainText;
         }
-        EXPECT_TRUE(m.secondLine.startsWith(health.problems.section(QLatin1Char('\n'), 0, 0)))
-            << m.secondLine;
+        // The check's findings, without SQLite's heading.
+        EXPECT_FALSE(m.secondLine.isEmpty());
+        EXPECT_FALSE(m.secondLine.contains(QLatin1String("***"))) << m.secondLine;
     }
 }
 
