@@ -165,9 +165,16 @@ void NotesFileChecker::start()
         const NotesFileHealth health = checkNotesFile(dir, flag.get());
         if (health.cancelled)
             return;
-        // Back on this object's thread; dropped if the object is gone by then.
+        // Back on this object's thread; dropped if the object is gone by
+        // then, or the check was called off after it ended (the program is
+        // closing).
         QMetaObject::invokeMethod(
-            this, [this, health] { finish(health); }, Qt::QueuedConnection);
+            this,
+            [this, health, flag] {
+                if (!flag->load())
+                    finish(health);
+            },
+            Qt::QueuedConnection);
     });
     m_thread->setObjectName(QStringLiteral("NotesFileCheck"));
     m_thread->start(QThread::LowPriority);
