@@ -2,7 +2,10 @@
 //   build/bench/StoreBench [--benchmark_filter=...]
 #include "Checked.h"
 #include "core/Tables.h"
+#include "platform/store/Database.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -189,6 +192,35 @@ void ScanAllForUpperCaseText(benchmark::State& state)
     state.counters["notes"] = BigCount;
 }
 BENCHMARK(ScanAllForUpperCaseText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The check of every page that the start runs on a worker thread once the
+// notes are up, and that each exit's roll-back copy waits for; while it runs,
+// a note's save waits for it (it holds a read lock).
+void QuickCheckWholeFile(benchmark::State& state)
+{
+    const QString file = QDir(bigFile().dir.path()).filePath(QStringLiteral("JOTBOX.TPS"));
+    for (auto _ : state)
+        if (store::Database::quickCheck(file) != 0)
+            state.SkipWithError("check failed");
+    state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;
+}
+BENCHMARK(QuickCheckWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The exit step's roll-back copy: the plain snapshot and the checked one.
+void RollBackCopy(benchmark::State& state)
+{
+    const QDir dir(bigFile().dir.path());
+    const QString file = dir.filePath(QStringLiteral("JOTBOX.TPS"));
+    const QString copy = dir.filePath(QStringLiteral("JOTBOX.001"));
+    for (auto _ : state) {
+        const int rc = state.range(0) ? store::Database::copyCheckedSnapshot(file, copy)
+                                      : store::Database::copySnapshot(file, copy);
+        if (rc != 0)
+            state.SkipWithError("copy failed");
+    }
+    state.SetLabel(state.range(0) ? "checked" : "plain");
+}
+BENCHMARK(RollBackCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "core/StartSequence.h"
 
 #include "core/LanguageTable.h"
+#include "core/NotesFileMove.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartupSettings.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -68,6 +68,11 @@ bool StartSequence::run()
 
     if (!checkSettingsFile())
         return false;
+    // The lock comes before the data folder is set up: a second copy, which
+    // is refused anyway, must not move the notes file under the first one.
+    if (noteArgument(m_env.arguments).isEmpty() && !m_lock.acquire())
+        return refuseSecondInstance();
+
     chooseDataDirectory();           // 5, 6
     if (refuseGuest())               // 7
         return false;
@@ -86,11 +91,8 @@ bool StartSequence::run()
         return false;
     }
 
-    if (!m_lock.acquire()) {         // 12
-        m_ui.generalError(QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."),
-                          QStringLiteral("Pinwell Already Running"), QStringLiteral("Pinwell"));
-        return false;
-    }
+    if (!m_lock.acquire()) // 12 (held since before step 5)
+        return refuseSecondInstance();
 
     // 13: the clipboard filters were read with the start-up group.
     if (!convertOutdatedTables())    // 14
@@ -116,17 +118,8 @@ void StartSequence::chooseDataDirectory()
             m_state.DataDirectory = QDir::cleanPath(QDir::currentPath());
             const QString copyFrom =
                 settings::readText(m_settings, Setting::DefaultDirectoryCopy).trimmed();
-            if (!copyFrom.isEmpty()) {
-                // Moves the notes after the user chose a new data folder. The
-                // copy goes through a snapshot and one rename, so a failure
-                // leaves whatever file was there as it was.
-                const QString source = QDir(copyFrom).filePath(QStringLiteral("JOTBOX.TPS"));
-                const QString target =
-                    QDir(m_state.DataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
-                if (QFileInfo::exists(source))
-                    store::Database::replaceFile(source, target);
-                settings::writeText(m_settings, Setting::DefaultDirectoryCopy, QString());
-            }
+            if (!copyFrom.isEmpty())
+                moveNotesFromOldFolder(copyFrom);
         }
     }
     if (m_state.DataDirectory.isEmpty()) {
@@ -137,6 +130,35 @@ void StartSequence::chooseDataDirectory()
     }
     platform::makeDataFilesPrivate(
         m_state.DataDirectory, m_state.DataDirectory == QDir::cleanPath(defaultDataDirectory()));
+}
+
+// Moves the notes after the user chose a new data folder. A process showing
+// one note moves them only while no full jotbox runs (it can take the lock).
+// When the move fails the setting stays for the next start, and this run
+// uses the notes where they are, so nothing is written into the new folder's
+// file that the next try would overwrite.
+void StartSequence::moveNotesFromOldFolder(const QString& copyFrom)
+{
+    platform::InstanceLock whileMoving;
+    if (!noteArgument(m_env.arguments).isEmpty() && !whileMoving.acquire())
+        return;
+    const NotesFileMove move = moveNotesFile(copyFrom, m_state.DataDirectory);
+    if (move.rc == store::NoError) {
+        settings::writeText(m_settings, Setting::DefaultDirectoryCopy, QString());
+        return;
+    }
+    m_ui.generalError(notesFileMoveFailureText(move), store::storeErrorText(move.rc),
+                      QStringLiteral("Notes Not Moved"));
+    if (QDir::setCurrent(copyFrom))
+        m_state.DataDirectory = QDir::cleanPath(QDir::currentPath());
+}
+
+bool StartSequence::refuseSecondInstance()
+{
+    m_ui.generalError(
+        QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."),
+        QStringLiteral("Pinwell Already Running"), QStringLiteral("Pinwell"));
+    return false;
 }
 
 bool StartSequence::refuseGuest()

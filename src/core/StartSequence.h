@@ -69,6 +69,8 @@ public:
 
 private:
     void chooseDataDirectory();
+    void moveNotesFromOldFolder(const QString& copyFrom);
+    bool refuseSecondInstance();
     bool refuseGuest();
     // These return false when the start must end (a message has been shown).
     bool checkSettingsFile();

@@ -6,6 +6,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
+#include "sync/NotesFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ void resetExitStepForTests()
 }
 
 int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDirectory,
-                      QString* name)
+                      QString* name, QString* problems)
 {
     const QString notes = QDir(dataDirectory).filePath(QStringLiteral("JOTBOX.TPS"));
     if (!QFileInfo::exists(notes))
@@ -34,13 +35,23 @@ int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDire
     int n = pinwell::settings::readInt(settings, Setting::FTPRollBack) + 1;
     if (n < 1 || n > 10)
         n = 1;
-    pinwell::settings::writeNumber(settings, Setting::FTPRollBack, n);
     const QString copyName = QStringLiteral("JOTBOX.%1").arg(n, 3, 10, QLatin1Char('0'));
     if (name)
         *name = copyName;
-    // The snapshot replaces the old copy of that number in one rename, so
-    // there is never a moment without it.
-    return store::Database::copySnapshot(notes, QDir(dataDirectory).filePath(copyName));
+    // Only a file that passes the check goes into the ring: a damaged one
+    // would push the good copies out, one exit at a time. The check and the
+    // copy share one read lock, and the snapshot replaces the old copy of
+    // that number in one rename, so there is never a moment without it.
+    QString found;
+    const int rc =
+        store::Database::copyCheckedSnapshot(notes, QDir(dataDirectory).filePath(copyName), &found);
+    if (problems)
+        *problems = found;
+    if (rc != store::NoError)
+        return rc; // the ring and its number stay as they were
+    pinwell::settings::writeNumber(settings, Setting::FTPRollBack, n);
+    sync::clearDamageMarker(dataDirectory);
+    return store::NoError;
 }
 
 void ApplicationExitStep(int first, int second)

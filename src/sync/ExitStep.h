@@ -14,10 +14,13 @@ class SettingsStore;
 void ApplicationExitStep(int first, int second);
 
 // Writes the next roll-back copy "JOTBOX.001" .. "JOTBOX.010" of the notes
-// file in dataDirectory, advancing "FTPRollBack" (10 wraps to 1). Returns 0
-// or a store error; *name gets the copy's file name.
+// file in dataDirectory and advances "FTPRollBack" (10 wraps to 1), but only
+// from a file that passes SQLite's quick check. Returns 0 or a store error:
+// 36 when the file is damaged (*problems gets the findings), and then, as on
+// any failure, no copy is written and "FTPRollBack" is left alone. A file
+// that passes clears the damage marker. *name gets the copy's file name.
 int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDirectory,
-                      QString* name = nullptr);
+                      QString* name = nullptr, QString* problems = nullptr);
 
 // Lets the next ApplicationExitStep write a roll-back copy again (tests).
 void resetExitStepForTests();

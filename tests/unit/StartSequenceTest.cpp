@@ -11,6 +11,7 @@
 #include "support/ScopedEnv.h"
 #include "support/Unprivileged.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +188,172 @@ TEST_F(StartSequenceTest, DefaultDirectoryCopyOverwritesTheNotesFileOnly)
     qint64 n = -1;
     EXPECT_EQ(log.count(n), 0);
     EXPECT_EQ(n, 0);
+}
+
+namespace {
+
+// Leaves dir's notes file as a writer that died mid-transaction leaves it:
+// uncommitted pages already in the file, the originals in a hot journal.
+// Only SQLite's own reading (which rolls the journal back) sees the notes
+// as they were committed; a plain copy of the file does not. The picture is
+// taken while a real transaction is under way, then that one is let go.
+void leaveHalfWrittenTransaction(const QString& dir)
+{
+    const QString file = QDir(dir).filePath(QStringLiteral("JOTBOX.TPS"));
+    const QString journal = file + QStringLiteral("-journal");
+    QByteArray fileBytes, journalBytes;
+    std::thread([&] {
+        auto db = store::Database::forThread(file);
+        ASSERT_EQ(db->ensureOpen(false), 0);
+        // Many committed notes, so the half-done change reaches pages the
+        // file had before.
+        ASSERT_EQ(db->exec("BEGIN;"
+                           "WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c"
+                           "  WHERE x < 300)"
+                           "INSERT INTO STICKY (ENTRYPER, ENTRYDATE, ENTRYTIME, TITLEBAR, NOTETEXT)"
+                           "  SELECT 'ABC', 80000, x, 'moved along', randomblob(300) FROM c;"
+                           "COMMIT;"),
+                  0);
+        ASSERT_EQ(db->exec("PRAGMA cache_size = 5; BEGIN;"
+                           "UPDATE STICKY SET TITLEBAR = 'never committed';"
+                           "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c"
+                           "  WHERE x < 400)"
+                           "INSERT INTO STICKY (ENTRYPER, ENTRYDATE, ENTRYTIME, TITLEBAR, NOTETEXT)"
+                           "  SELECT 'XYZ', 80001, x, 'never committed', randomblob(2000) FROM c;"),
+                  0);
+        QFile f(file), j(journal);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+        fileBytes = f.readAll();
+        journalBytes = j.readAll();
+        db->exec("ROLLBACK;");
+    }).join();
+    ASSERT_FALSE(journalBytes.isEmpty());
+    for (const auto& [path, bytes] :
+         {std::pair{file, fileBytes}, std::pair{journal, journalBytes}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+}
+
+QByteArray hashOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// The move of the notes into a newly chosen folder: only by the one jotbox
+// that runs, from a consistent snapshot, and kept for the next start when it
+// fails.
+TEST_F(StartSequenceTest, DefaultDirectoryCopyMovesASnapshotOnlyWhenItMay)
+{
+    enum class Expect { Moved, NotMoved, Failed };
+    struct Case
+    {
+        const char* what;
+        bool otherJotboxRuns;
+        bool noteArgument;
+        std::function<void(const QString& source, const QString& target)> arrange;
+        Expect expect;
+        bool starts;
+    };
+    const auto nothing = [](const QString&, const QString&) {};
+    const Case cases[] = {
+        {"plain move", false, false, nothing, Expect::Moved, true},
+        {"a second jotbox is refused before it moves anything", true, false, nothing,
+         Expect::NotMoved, false},
+        {"a note-only jotbox leaves the move to the one running", true, true, nothing,
+         Expect::NotMoved, false},
+        {"a note-only jotbox with none running moves", false, true, nothing, Expect::Moved, false},
+        {"the old file was left half written by a crash", false, false,
+         [](const QString& source, const QString&) { leaveHalfWrittenTransaction(source); },
+         Expect::Moved, true},
+        {"the new file cannot be replaced", false, false,
+         [](const QString&, const QString& target) {
+             QFile::remove(QDir(target).filePath(QStringLiteral("JOTBOX.TPS")));
+             QDir(target).mkpath(QStringLiteral("JOTBOX.TPS/in the way"));
+         },
+         Expect::Failed, true},
+        {"no notes file in the old folder", false, false,
+         [](const QString& source, const QString&) {
+             QFile::remove(QDir(source).filePath(QStringLiteral("JOTBOX.TPS")));
+         },
+         Expect::NotMoved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = QDir(home.path()).filePath(QString::fromLatin1(c.what));
+        const QString target = QDir(root).filePath(QStringLiteral("newplace"));
+        const QString source = QDir(root).filePath(QStringLiteral("oldplace"));
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QDir().mkpath(source));
+        addNote(target, QStringLiteral("already there"));
+        addNote(source, QStringLiteral("moved along"));
+        c.arrange(source, target);
+        const QString sourceFile = QDir(source).filePath(QStringLiteral("JOTBOX.TPS"));
+        const QString targetFile = QDir(target).filePath(QStringLiteral("JOTBOX.TPS"));
+        const QByteArray sourceBefore = hashOf(sourceFile);
+        const QByteArray targetBefore = hashOf(targetFile);
+        settings.write(QString(), QStringLiteral("DefaultDirectory"), target);
+        settings.write(QString(), QStringLiteral("DefaultDirectoryCopy"), source);
+
+        platform::InstanceLock other;
+        if (c.otherJotboxRuns) {
+            ASSERT_TRUE(other.acquire());
+        }
+        state.reset();
+        ui.errors.clear();
+        ui.notes.clear();
+        const QStringList args =
+            c.noteArgument ? QStringList{QStringLiteral("00800000000001ABC")} : QStringList{};
+        EXPECT_EQ(run(args), c.starts);
+        other.release();
+
+        const QString setting = settings.read(QString(), QStringLiteral("DefaultDirectoryCopy"));
+        switch (c.expect) {
+        case Expect::Moved: {
+            // Every note as committed in the old file, none of a write that
+            // never finished.
+            const QStringList moved = titles(target);
+            EXPECT_FALSE(moved.isEmpty());
+            EXPECT_EQ(moved.count(QStringLiteral("moved along")), moved.size());
+            EXPECT_EQ(moved, titles(source));
+            EXPECT_EQ(store::Database::quickCheck(targetFile), 0);
+            EXPECT_EQ(setting, QString());
+            break;
+        }
+        case Expect::NotMoved:
+            EXPECT_EQ(hashOf(targetFile), targetBefore);
+            EXPECT_EQ(hashOf(sourceFile), sourceBefore);
+            // Left for the one that moves it, unless there was nothing to move.
+            EXPECT_EQ(setting, QFile::exists(sourceFile) ? source : QString());
+            break;
+        case Expect::Failed: {
+            EXPECT_EQ(setting, source);
+            EXPECT_EQ(hashOf(sourceFile), sourceBefore);
+            EXPECT_TRUE(QFileInfo(targetFile).isDir());
+            EXPECT_TRUE(QDir(target).entryList({QStringLiteral("JOTBOX.TPS.*")}).isEmpty());
+            ASSERT_FALSE(ui.errors.empty());
+            const Shown& e = ui.errors.front();
+            EXPECT_EQ(e.title, QStringLiteral("Notes Not Moved"));
+            EXPECT_TRUE(e.main.contains(sourceFile)) << e.main;
+            EXPECT_TRUE(e.main.contains(targetFile)) << e.main;
+            // This run keeps to the notes where they are.
+            EXPECT_EQ(state.DataDirectory, source);
+            EXPECT_EQ(titles(source), QStringList{QStringLiteral("moved along")});
+            break;
+        }
+        }
+        if (c.otherJotboxRuns && !c.noteArgument) {
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_EQ(ui.errors[0].second, QStringLiteral("Pinwell Already Running"));
+        }
+    }
 }
 
 TEST_F(StartSequenceTest, GuestRefusal)

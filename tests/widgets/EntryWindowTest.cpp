@@ -2,17 +2,21 @@
 // the window at the next, then keeps a roll-back copy; a close from the
 // system goes the same way.
 #include "control/widgets/EntryWindow.h"
+
 #include "core/ProgramState.h"
+#include "core/Tables.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testing/ScriptedDialogs.h"
 #include "support/QtPrint.h"
 #include "sync/ExitStep.h"
+#include "sync/NotesFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pinwell;
@@ -128,5 +132,123 @@ TEST_F(EntryWindowTest, RollBackCopiesGoRoundTheRingOfTen)
         EXPECT_TRUE(QFile::exists(QDir(dataDir).filePath(name)));
         EXPECT_EQ(settings.read(QString(), QStringLiteral("FTPRollBack")),
                   QString::number(name.right(3).toInt()));
+    }
+}
+
+namespace {
+
+// Zeroes one page half way into a notes file of many pages: it opens as ever,
+// and only a check of every page finds the damage.
+void zeroInteriorPage(const QString& path)
+{
+    constexpr qint64 Page = 1024; // SQLCipher 3's page size
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size() / Page, 20);
+    ASSERT_TRUE(f.seek(f.size() / Page / 2 * Page));
+    ASSERT_EQ(f.write(QByteArray(Page, '\0')), Page);
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// The check of the notes file runs after the start, off the window thread; a
+// damaged file is told once, with the good roll-back copy to go back to, and
+// no exit copies it into the ring until a file that passes is back.
+TEST_F(EntryWindowTest, ADamagedNotesFileIsToldOnceAndNeverRotatedIntoTheRing)
+{
+    auto* dialogs = platform::testing::ScriptedDialogs::install();
+    using Kind = platform::testing::ScriptedDialogs::Kind;
+    QDir().mkpath(dataDir);
+    const QString notesFile = QDir(dataDir).filePath(QStringLiteral("JOTBOX.TPS"));
+    const QString goodCopy = QDir(dataDir).filePath(QStringLiteral("JOTBOX.001"));
+    {
+        StickyTable t(dataDir);
+        ASSERT_EQ(t.open(), 0);
+        ASSERT_EQ(t.beginBatch(), 0); // one commit, not hundreds
+        // Short notes: every page is a page of the tables' trees.
+        for (int i = 1; i <= 600; ++i) {
+            t.clear();
+            t.rec.ENTRYPER = QStringLiteral("WIN");
+            t.rec.ENTRYDATE = 80000;
+            t.rec.ENTRYTIME = i;
+            t.rec.NOTETEXT = QByteArray(150, 'n');
+            ASSERT_EQ(t.add(), 0);
+        }
+        ASSERT_EQ(t.flush(), 0);
+    }
+    ASSERT_EQ(writeRollBackCopy(settings, dataDir), 0);
+    zeroInteriorPage(notesFile);
+    const QByteArray goodBytes = contentsOf(goodCopy);
+
+    struct Run
+    {
+        const char* what;
+        std::function<void()> before;
+        int rc;
+        int messages; // general errors shown by this run
+        bool markerAfter;
+        QStringList ringAfter;
+    };
+    const Run runs[] = {
+        {"first start on the damaged file", [] {}, 36, 1, true, {QStringLiteral("JOTBOX.001")}},
+        {"next start: told already", [] {}, 36, 0, true, {QStringLiteral("JOTBOX.001")}},
+        {"the good copy put back: the ring turns again",
+         [&] {
+             ASSERT_TRUE(QFile::remove(notesFile));
+             ASSERT_TRUE(QFile::copy(goodCopy, notesFile));
+         },
+         0,
+         0,
+         false,
+         {QStringLiteral("JOTBOX.001"), QStringLiteral("JOTBOX.002")}},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        dialogs->clear();
+        resetExitStepForTests();
+        ProgramState::instance().reset();
+        EntryWindow window(settings, env());
+        ASSERT_TRUE(window.start());
+        ASSERT_NE(window.notesFileCheck(), nullptr);
+        QSignalSpy checked(window.notesFileCheck(), &sync::NotesFileChecker::checked);
+        // Nothing of the check belongs to the start itself.
+        EXPECT_FALSE(window.notesFileCheck()->isRunning());
+        const auto damageMessages = [&] {
+            std::vector<platform::testing::ScriptedDialogs::Call> found;
+            for (const auto& call : dialogs->calls(Kind::GeneralError))
+                if (call.title == QLatin1String("Damaged Notes File"))
+                    found.push_back(call);
+            return found;
+        };
+        EXPECT_TRUE(damageMessages().empty());
+        ASSERT_TRUE(checked.wait(20000));
+        const auto health = checked.at(0).at(0).value<sync::NotesFileHealth>();
+        EXPECT_EQ(health.rc, r.rc);
+
+        const auto shown = damageMessages();
+        ASSERT_EQ(int(shown.size()), r.messages);
+        if (r.messages) {
+            EXPECT_TRUE(shown[0].text.contains(notesFile)) << shown[0].text;
+            EXPECT_TRUE(shown[0].text.contains(
+                QStringLiteral("The newest roll-back copy that passes the check is ") + goodCopy))
+                << shown[0].text;
+        }
+        EXPECT_EQ(QFile::exists(sync::damageMarkerPath(dataDir)), r.markerAfter);
+
+        window.exitApplication();
+        window.tick();
+        window.tick();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(window.isFinished());
+        EXPECT_EQ(QDir(dataDir).entryList({QStringLiteral("JOTBOX.0*")}), r.ringAfter);
+        EXPECT_EQ(contentsOf(goodCopy), goodBytes);
+        EXPECT_EQ(QFile::exists(sync::damageMarkerPath(dataDir)), r.markerAfter);
     }
 }

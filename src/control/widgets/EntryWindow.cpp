@@ -20,6 +20,7 @@
 #include "platform/widgets/ClipboardWatch.h"
 #include "platform/widgets/TrayIcon.h"
 #include "sync/ExitStep.h"
+#include "sync/NotesFileCheck.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <cstdio>
 
@@ -179,6 +181,32 @@ void EntryWindow::setUp()
     m_timer.start(TickMs, this);
     say(QStringLiteral("running"));
     postDeferredEvents();
+    // The check of the notes file reads every page: on a worker thread, and
+    // only once the event loop runs, that is after the start-up notes are up.
+    m_fileCheck = std::make_unique<sync::NotesFileChecker>(state.DataDirectory);
+    connect(m_fileCheck.get(), &sync::NotesFileChecker::checked, this,
+            [](const sync::NotesFileHealth& health, bool told) {
+                say(QStringLiteral("notes file check: ") +
+                    (health.rc == 0 ? QStringLiteral("passed")
+                     : health.rc == 36
+                         ? QStringLiteral("damaged") +
+                               (told ? QStringLiteral(", told") : QStringLiteral(", told before"))
+                         : QStringLiteral("not checked, ") + store::storeErrorText(health.rc)));
+            });
+    QTimer::singleShot(0, m_fileCheck.get(), [this] {
+        if (m_finished)
+            return;
+        m_fileCheck->start();
+        say(QStringLiteral("notes file check started"));
+    });
+}
+
+// A check still running holds a read lock on the notes file; the closing
+// notes' saves and the exit step's own check must not wait for it.
+void EntryWindow::stopNotesFileCheck()
+{
+    if (m_fileCheck)
+        m_fileCheck->cancel();
 }
 
 void EntryWindow::addTrayIcon()
@@ -193,6 +221,7 @@ void EntryWindow::addTrayIcon()
 
 void EntryWindow::exitApplication()
 {
+    stopNotesFileCheck();
     m_commands.exitApplication();
 }
 
@@ -283,6 +312,7 @@ void EntryWindow::handleEvent(int code)
         closingSteps();
         break;
     case platform::Event::Close:
+        stopNotesFileCheck();
         m_commands.StopListener();
         m_commands.CloseAllNotes();
         closingSteps();
@@ -295,6 +325,7 @@ void EntryWindow::handleEvent(int code)
 void EntryWindow::closeEvent(QCloseEvent* event)
 {
     // A close from the window system: the same as the system's close event.
+    stopNotesFileCheck();
     m_commands.StopListener();
     m_commands.CloseAllNotes();
     closingSteps();
@@ -303,6 +334,7 @@ void EntryWindow::closeEvent(QCloseEvent* event)
 
 void EntryWindow::logOffRoute()
 {
+    stopNotesFileCheck();
     ProgramState& state = ProgramState::instance();
     if (state.ListenerThread != 0)
         platform::WindowRegistry::instance().post(state.ListenerThread, platform::Event::CloseDown);
@@ -317,6 +349,7 @@ void EntryWindow::closingSteps()
         return;
     m_finished = true;
     m_timer.stop();
+    stopNotesFileCheck();
     if (m_menu)
         m_menu->close();
     ProgramState& state = ProgramState::instance();

@@ -20,6 +20,9 @@ class TerminationWatcher;
 class TrayIcon;
 class WindowList;
 } // namespace platform
+namespace sync {
+class NotesFileChecker;
+}
 
 // The hidden control window: runs the start sequence, then lives for the
 // whole run with its 50 ms timer, the tray icon and its menu, the global hot
@@ -70,6 +73,9 @@ public:
     platform::TrayIcon& tray() { return *m_tray; }
     // The tray menu while it is shown.
     TrayMenu* trayMenu() const { return m_menu; }
+    // The check of the notes file that runs once the start is over (made by
+    // start(), begun when the event loop next runs).
+    sync::NotesFileChecker* notesFileCheck() const { return m_fileCheck.get(); }
 
     // The tray's Exit: close the notes at the next tick, this window at the one after.
     void exitApplication();
@@ -120,6 +126,7 @@ private:
     void runOptions();
     void postDeferredEvents();
     void closingSteps();
+    void stopNotesFileCheck();
 
     platform::SettingsStore& m_settings;
     QStringList m_arguments;
@@ -132,6 +139,7 @@ private:
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
+    std::unique_ptr<sync::NotesFileChecker> m_fileCheck;
     QPointer<TrayMenu> m_menu;
     std::vector<int> m_deferred; // events that came while a routine ran
     QBasicTimer m_timer;

@@ -131,6 +131,8 @@ struct PrivateConnection
         if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return QFileInfo::exists(path) ? FileSystemError : FileNotFound;
         sqlite3_busy_timeout(db, Database::lockWaitMs());
+        // The keys' collation, so that a check of the file can read the indexes.
+        sqlite3_create_collation(db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
         const QByteArray key = QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
         sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
         return NoError;
@@ -140,6 +142,101 @@ struct PrivateConnection
         return Database::errorFromSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
     }
 };
+
+int cancelRequested(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+// PRAGMA quick_check on an open connection. Most damage comes back as
+// findings, one per row; a page that cannot be read at all ends the
+// statement with an error instead, and that is damage too. (SQLCipher 3
+// reports a page it cannot decipher as SQLITE_NOMEM.)
+int runQuickCheck(sqlite3* db, QString* problems, const std::atomic<bool>* cancel)
+{
+    constexpr int MostFindings = 20;
+    if (cancel)
+        sqlite3_progress_handler(db, 1000, cancelRequested, const_cast<std::atomic<bool>*>(cancel));
+    QStringList found;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = "PRAGMA quick_check(" + QByteArray::number(MostFindings) + ");";
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const QString row =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            if (row != QLatin1String("ok"))
+                found << row;
+        }
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (cancel)
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_NOMEM:
+            found << message;
+            break;
+        default: // locked, interrupted, an I/O error: not a finding about the file
+            return Database::errorFromSqlite(rc);
+        }
+    }
+    if (found.isEmpty())
+        return NoError;
+    if (problems)
+        *problems = found.join(QLatin1Char('\n'));
+    return InvalidDataFile;
+}
+
+// Copies the data file source to staged under a read lock, so no commit lands
+// half way, after the check when asked for. Callers hold the operation lock.
+int takeSnapshot(const QString& source, const QString& staged, bool check, QString* problems)
+{
+    PrivateConnection conn;
+    int rc = conn.open(absolutePath(source));
+    if (rc != NoError)
+        return rc;
+    // A read transaction holds the shared lock until COMMIT: writers wait,
+    // and a hot journal left by a crash is rolled back before the copy.
+    rc = conn.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
+    if (rc != NoError)
+        return rc;
+    if (check)
+        rc = runQuickCheck(conn.db, problems, nullptr);
+    if (rc == NoError)
+        rc = copyFileBytes(absolutePath(source), staged);
+    conn.exec("COMMIT;");
+    return rc;
+}
+
+// Renames staged over target once no other connection is writing to target.
+int swapIn(const QString& staged, const QString& dst)
+{
+    std::unique_lock<std::shared_mutex> exclusive(replaceMutex());
+    PrivateConnection conn;
+    const bool targetExists = QFileInfo::exists(dst);
+    if (targetExists) {
+        const int rc = conn.open(dst);
+        // Waits for every other writer to finish; a damaged target cannot be
+        // locked through SQLite, and is replaced all the same.
+        const int locked = rc == NoError ? conn.exec("BEGIN EXCLUSIVE;") : rc;
+        if (locked == FileLocked || locked == FileSystemError) {
+            ::unlink(QFile::encodeName(staged).constData());
+            return locked;
+        }
+    }
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(dst).constData()) != 0) {
+        ::unlink(QFile::encodeName(staged).constData());
+        return FileSystemError;
+    }
+    syncDirectory(dst);
+    if (targetExists && conn.db)
+        conn.exec("ROLLBACK;");
+    return NoError;
+}
 
 } // namespace
 
@@ -476,21 +573,12 @@ int Database::createTable(const TableDef& def)
     return m_lastError = rc;
 }
 
-int Database::copySnapshot(const QString& source, const QString& target)
+namespace {
+int snapshotToFile(const QString& source, const QString& target, bool check, QString* problems)
 {
-    auto guard = operationLock();
-    PrivateConnection conn;
-    int rc = conn.open(absolutePath(source));
-    if (rc != NoError)
-        return rc;
-    // A read transaction holds the shared lock until COMMIT: writers wait,
-    // and a hot journal left by a crash is rolled back before the copy.
-    rc = conn.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
-    if (rc != NoError)
-        return rc;
+    auto guard = Database::operationLock();
     const QString part = absolutePath(target) + QStringLiteral(".part");
-    rc = copyFileBytes(absolutePath(source), part);
-    conn.exec("COMMIT;");
+    const int rc = takeSnapshot(source, part, check, problems);
     if (rc != NoError)
         return rc;
     if (::rename(QFile::encodeName(part).constData(),
@@ -501,6 +589,17 @@ int Database::copySnapshot(const QString& source, const QString& target)
     syncDirectory(target);
     return NoError;
 }
+} // namespace
+
+int Database::copySnapshot(const QString& source, const QString& target)
+{
+    return snapshotToFile(source, target, false, nullptr);
+}
+
+int Database::copyCheckedSnapshot(const QString& source, const QString& target, QString* problems)
+{
+    return snapshotToFile(source, target, true, problems);
+}
 
 int Database::replaceFile(const QString& source, const QString& target)
 {
@@ -508,31 +607,37 @@ int Database::replaceFile(const QString& source, const QString& target)
     const QString staged = dst + QStringLiteral(".new");
     // Stage the bytes next to the target first, so the swap itself is one
     // rename on one file system.
-    int rc = copyFileBytes(absolutePath(source), staged);
+    const int rc = copyFileBytes(absolutePath(source), staged);
     if (rc != NoError)
         return rc;
+    return swapIn(staged, dst);
+}
 
-    std::unique_lock<std::shared_mutex> exclusive(replaceMutex());
-    PrivateConnection conn;
-    const bool targetExists = QFileInfo::exists(dst);
-    if (targetExists) {
-        rc = conn.open(dst);
-        // Waits for every other writer to finish; a damaged target cannot be
-        // locked through SQLite, and is replaced all the same.
-        const int locked = rc == NoError ? conn.exec("BEGIN EXCLUSIVE;") : rc;
-        if (locked == FileLocked || locked == FileSystemError) {
+int Database::replaceWithSnapshot(const QString& source, const QString& target)
+{
+    const QString dst = absolutePath(target);
+    const QString staged = dst + QStringLiteral(".new");
+    {
+        auto guard = operationLock();
+        const int rc = takeSnapshot(source, staged, false, nullptr);
+        if (rc != NoError) {
             ::unlink(QFile::encodeName(staged).constData());
-            return locked;
+            return rc;
         }
     }
-    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(dst).constData()) != 0) {
-        ::unlink(QFile::encodeName(staged).constData());
-        return FileSystemError;
-    }
-    syncDirectory(dst);
-    if (targetExists && conn.db)
-        conn.exec("ROLLBACK;");
-    return NoError;
+    return swapIn(staged, dst);
+}
+
+int Database::quickCheck(const QString& path, QString* problems, const std::atomic<bool>* cancel)
+{
+    const QString abs = absolutePath(path);
+    if (!QFileInfo::exists(abs))
+        return FileNotFound;
+    PrivateConnection conn;
+    const int rc = conn.open(abs);
+    if (rc != NoError)
+        return rc;
+    return runQuickCheck(conn.db, problems, cancel);
 }
 
 int Database::removeFile(const QString& path)

@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
+#include <atomic>
 #include <memory>
-#include <shared_mutex>
 #include <set>
+#include <shared_mutex>
 #include <sys/types.h>
 
 struct sqlite3;
@@ -82,10 +82,28 @@ public:
     // Consistent whole-file copy: holds a read lock while the bytes are
     // copied, so no commit lands half way. The copy opens with the same key.
     static int copySnapshot(const QString& source, const QString& target);
+    // As copySnapshot, but only from a file that passes quickCheck: the check
+    // and the copy run under one read lock, so the bytes copied are the ones
+    // checked. InvalidDataFile, and no copy, when the check fails.
+    static int copyCheckedSnapshot(const QString& source, const QString& target,
+                                   QString* problems = nullptr);
     // Puts source in place of target atomically, once no other connection is
     // writing to target. Every open connection to target sees the new file at
     // its next operation.
     static int replaceFile(const QString& source, const QString& target);
+    // As replaceFile, but the bytes come from a consistent snapshot of the
+    // data file source (as copySnapshot), never from a plain copy of a file
+    // another program may be writing or left half written. On failure target
+    // and source are as they were.
+    static int replaceWithSnapshot(const QString& source, const QString& target);
+    // SQLite's quick check of every page of the file, on a connection of its
+    // own (any thread may call it). NoError when the file passes,
+    // InvalidDataFile when it is damaged (problems gets the check's first
+    // findings), else why it could not be checked (FileNotFound, FileLocked,
+    // FileSystemError). Setting *cancel ends a running check early with
+    // FileSystemError.
+    static int quickCheck(const QString& path, QString* problems = nullptr,
+                          const std::atomic<bool>* cancel = nullptr);
     static int removeFile(const QString& path);
 
     // Held for the length of one table operation. replaceFile takes it
