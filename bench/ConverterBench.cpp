@@ -4,8 +4,8 @@
 // the file lets any conversion go.
 //   build/bench/ConverterBench
 #include "Checked.h"
-#include "converter/StickyConverter.h"
 #include "converter/OldSticky.h"
+#include "converter/StickyConverter.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"

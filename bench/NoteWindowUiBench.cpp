@@ -12,12 +12,11 @@
 #include "platform/widgets/Pictures.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -77,7 +76,10 @@ int main(int argc, char** argv)
         while (text.size() < 2070)
             text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\r\n";
         text.truncate(2070);
-        big += text + "\xFC\xFB" "Tab " + QByteArray::number(t) + "\xFD";
+        big += text +
+               "\xFC\xFB"
+               "Tab " +
+               QByteArray::number(t) + "\xFD";
     }
     {
         StickyTable t(home.path());

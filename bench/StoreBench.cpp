@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 using namespace pinwell;
@@ -47,7 +45,8 @@ void fill(StickyTable& t, int i)
 }
 
 // One file of 100,000 notes shared by the read benchmarks.
-struct BigFile {
+struct BigFile
+{
     QTemporaryDir dir;
     double addSeconds = 0;
     BigFile()
@@ -61,7 +60,8 @@ struct BigFile {
             CHECKED(t.add());
         }
         CHECKED(t.flush());
-        addSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        addSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 };
 
@@ -84,8 +84,8 @@ void AddHundredThousandInOneBatch(benchmark::State& state)
         }
         CHECKED(t.flush());
     }
-    state.counters["notes/s"] =
-        benchmark::Counter(double(BigCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["notes/s"] = benchmark::Counter(double(BigCount) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(AddHundredThousandInOneBatch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -220,7 +220,12 @@ void RollBackCopy(benchmark::State& state)
     }
     state.SetLabel(state.range(0) ? "checked" : "plain");
 }
-BENCHMARK(RollBackCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(RollBackCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

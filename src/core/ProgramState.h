@@ -2,14 +2,14 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <vector>
 
 namespace pinwell {
 
 // One entry of OpenNotes: an open note window and its window id.
-struct OpenNote {
+struct OpenNote
+{
     QString noteId; // the note's NoteKey (first 17 characters)
     int windowId = 0;
 };
@@ -18,7 +18,8 @@ struct OpenNote {
 // thread, so plain members are enough; each value has one writer at a time.
 // (The attach dialog's title search and a note's tile position belong to one
 // window each and are members of those windows.)
-struct ProgramState {
+struct ProgramState
+{
     static ProgramState& instance();
     // Back to the values of a fresh process (tests).
     void reset() { *this = ProgramState(); }
@@ -32,7 +33,7 @@ struct ProgramState {
     std::vector<OpenNote> OpeningNotes;
     QStringList Translations; // message n is entry n - 1
 
-    QString FindWhat; // GLO:FINDWHAT
+    QString FindWhat;     // GLO:FINDWHAT
     quint8 MatchCase = 0; // GLO:MATCHCASE
     QString TextFileName;
     QString RestoreFileName;

@@ -73,15 +73,15 @@ bool StartSequence::run()
     if (noteArgument(m_env.arguments).isEmpty() && !m_lock.acquire())
         return refuseSecondInstance();
 
-    chooseDataDirectory();           // 5, 6
-    if (refuseGuest())               // 7
+    chooseDataDirectory(); // 5, 6
+    if (refuseGuest())     // 7
         return false;
 
-    QString failure;                 // 8
+    QString failure; // 8
     if (loadLanguageTable(m_state.StartDirectory, &failure) != 0)
         m_ui.messageBox(failure, QStringLiteral("Error"), StartUi::Icon::Stop);
 
-    if (!checkDamagedNotesFile())    // 9
+    if (!checkDamagedNotesFile()) // 9
         return false;
     readStartupGroup(m_settings, m_state); // 10
 
@@ -95,9 +95,9 @@ bool StartSequence::run()
         return refuseSecondInstance();
 
     // 13: the clipboard filters were read with the start-up group.
-    if (!convertOutdatedTables())    // 14
+    if (!convertOutdatedTables()) // 14
         return false;
-    if (!firstRun())                 // 15
+    if (!firstRun()) // 15
         return false;
     readCustomColors(m_settings, m_state); // 16
     return true;

@@ -2,9 +2,8 @@
 
 #include "platform/InstanceLock.h"
 
-#include <QStringList>
-
 #include <QString>
+#include <QStringList>
 
 namespace pinwell {
 namespace platform {
@@ -14,7 +13,8 @@ struct ProgramState;
 
 // What the start sequence needs from windows and other programs. The real
 // program shows windows; tests record and answer.
-class StartUi {
+class StartUi
+{
 public:
     enum class Icon { Information, Exclamation, Question, Stop };
     virtual ~StartUi() = default;
@@ -32,7 +32,8 @@ public:
                              QString& report) = 0;
 };
 
-struct StartEnvironment {
+struct StartEnvironment
+{
     QString programDirectory; // where jotbox and jotboxcvt are
     QString startDirectory;   // the shipped files: jotbox.lng, sounds, help
     QStringList arguments;    // command line after the program name
@@ -43,7 +44,8 @@ struct StartEnvironment {
 // anything. run() returns false when the program is to end without a word
 // more (guest refused, note-only run finished, second instance, no initials,
 // or a file it needs cannot be used: exitCode() then says so).
-class StartSequence {
+class StartSequence
+{
 public:
     // jotbox's exit code when a file the start needs cannot be used: the
     // settings or a data file cannot be read, a damaged file cannot be set

@@ -82,9 +82,9 @@ QString Dialogs::lineBreaks(const QString& text)
 void LoggingDialogs::generalError(const QString& mainText, const QString& secondLine,
                                   const QString& title)
 {
-    std::fprintf(stderr, "GeneralError: %s | %s | %s\n", qUtf8Printable(title),
-                 qUtf8Printable(secondLine),
-                 qUtf8Printable(lineBreaks(mainText).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
+    std::fprintf(
+        stderr, "GeneralError: %s | %s | %s\n", qUtf8Printable(title), qUtf8Printable(secondLine),
+        qUtf8Printable(lineBreaks(mainText).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
     std::fflush(stderr);
 }
 

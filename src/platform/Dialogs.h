@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,7 +14,8 @@ namespace pinwell::platform {
 //
 // The dialogs added after the first two answer "cancelled" by default, so a
 // facade that does not offer them (a logging one, a test's own) still works.
-class Dialogs {
+class Dialogs
+{
 public:
     enum class Icon { None, Information, Exclamation, Question, Stop };
     enum Button { Ok = 1, Cancel = 2, Yes = 4, No = 8, Abort = 16, Retry = 32, Ignore = 64 };

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,8 +21,8 @@ QString InstanceLock::runtimeDirectory()
     // No runtime folder: a private one under /tmp per user.
     const QString fallback = QStringLiteral("/tmp/pinwell-%1").arg(::getuid());
     QDir().mkpath(fallback);
-    QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(fallback,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return fallback;
 }
 

@@ -7,7 +7,8 @@ namespace pinwell::platform {
 // Keeps one jotbox per user and login session: a lock file in
 // $XDG_RUNTIME_DIR held for the life of the process. The kernel drops the
 // lock when a process dies, so a crashed run never blocks the next one.
-class InstanceLock {
+class InstanceLock
+{
 public:
     InstanceLock() = default;
     ~InstanceLock();

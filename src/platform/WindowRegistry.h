@@ -17,7 +17,8 @@ inline constexpr int Close = 0x10004;     // as if the user closed it
 } // namespace Event
 
 // A numbered event posted to a window.
-class NumberedEvent : public QEvent {
+class NumberedEvent : public QEvent
+{
 public:
     explicit NumberedEvent(int code) : QEvent(type()), m_code(code) {}
     int code() const { return m_code; }
@@ -30,7 +31,8 @@ private:
 // Hands out window ids and delivers posted events by id. Every window
 // registers while it lives; a post to an id that has gone is dropped.
 // Main thread only.
-class WindowRegistry {
+class WindowRegistry
+{
 public:
     static WindowRegistry& instance();
 

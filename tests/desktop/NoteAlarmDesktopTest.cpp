@@ -3,9 +3,9 @@
 // back: mapped, in front and with the keyboard.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
-#include "platform/StdDate.h"
 #include "core/Tables.h"
 #include "notes/NotePlacement.h"
+#include "platform/StdDate.h"
 #include "support/QtPrint.h"
 
 #include <QDate>

@@ -4,9 +4,9 @@
 // the protected note. Named on the command line, a refused note ends the run.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
-#include "platform/StdDate.h"
 #include "core/Tables.h"
 #include "notes/NotePlacement.h"
+#include "platform/StdDate.h"
 #include "support/QtPrint.h"
 
 #include <QDate>

@@ -7,10 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace pinwell;
 using namespace pinwell::desktop;
@@ -52,7 +50,8 @@ void zeroPageNearTheEnd(const QString& file)
 TEST(NotesFileCheckDesktopTest, TheDamageIsToldOnceAfterTheNotesAreUpAndTheRingKeepsTheGoodCopy)
 {
     JotboxRun jotbox;
-    const QString key = jotbox.addNote(QStringLiteral("Shown at start"), "some text", 2); // opens at start
+    const QString key =
+        jotbox.addNote(QStringLiteral("Shown at start"), "some text", 2); // opens at start
     ASSERT_FALSE(key.isEmpty());
     const QDir data(jotbox.dataDirectory());
     const QString notesFile = data.filePath(QStringLiteral("JOTBOX.TPS"));
@@ -63,7 +62,8 @@ TEST(NotesFileCheckDesktopTest, TheDamageIsToldOnceAfterTheNotesAreUpAndTheRingK
     zeroPageNearTheEnd(notesFile);
     const QByteArray goodBytes = contentsOf(goodCopy);
 
-    struct Run {
+    struct Run
+    {
         const char* what;
         std::function<void()> before;
         const char* verdict;
@@ -71,7 +71,10 @@ TEST(NotesFileCheckDesktopTest, TheDamageIsToldOnceAfterTheNotesAreUpAndTheRingK
         QStringList ringAfter;
     };
     const Run runs[] = {
-        {"first start on the damaged file", [] {}, "damaged, told", true,
+        {"first start on the damaged file",
+         [] {},
+         "damaged, told",
+         true,
          {QStringLiteral("JOTBOX.001")}},
         {"second start", [] {}, "damaged, told before", false, {QStringLiteral("JOTBOX.001")}},
         {"the good copy put back",
@@ -79,7 +82,9 @@ TEST(NotesFileCheckDesktopTest, TheDamageIsToldOnceAfterTheNotesAreUpAndTheRingK
              ASSERT_TRUE(QFile::remove(notesFile));
              ASSERT_TRUE(QFile::copy(goodCopy, notesFile));
          },
-         "passed", false, {QStringLiteral("JOTBOX.001"), QStringLiteral("JOTBOX.002")}},
+         "passed",
+         false,
+         {QStringLiteral("JOTBOX.001"), QStringLiteral("JOTBOX.002")}},
     };
     for (const Run& r : runs) {
         SCOPED_TRACE(r.what);

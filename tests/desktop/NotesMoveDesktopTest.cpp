@@ -8,9 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace pinwell;

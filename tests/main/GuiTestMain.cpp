@@ -3,7 +3,6 @@
 #include "support/WarningGuard.h"
 
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 // Window tests need one QApplication for the whole run; GoogleTest drives the

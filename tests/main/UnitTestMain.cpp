@@ -1,7 +1,6 @@
 #include "support/WarningGuard.h"
 
 #include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 // Core tests run without a QCoreApplication unless they make one; Qt

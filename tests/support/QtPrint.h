@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <ostream>
 
 // Readable Qt values in GoogleTest failure messages.

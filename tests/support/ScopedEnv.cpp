@@ -23,7 +23,8 @@ static QByteArray made(const QTemporaryDir& dir, const char* sub)
 {
     const QString p = QDir(dir.path()).filePath(QString::fromLatin1(sub));
     QDir().mkpath(p);
-    QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(p,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFile::encodeName(p);
 }
 

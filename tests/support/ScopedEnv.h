@@ -2,14 +2,14 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
-
 #include <optional>
 
 namespace pinwell::testing {
 
 // Sets an environment variable for the life of the object and puts the old
 // value back afterwards.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(const char* name, const QByteArray& value);
     ~ScopedEnv();
@@ -23,7 +23,8 @@ private:
 
 // A private home for one test: XDG config, data and runtime folders inside a
 // temporary directory, so no test touches the real user's files.
-class TestHome {
+class TestHome
+{
 public:
     TestHome();
     QString path() const { return m_dir.path(); }

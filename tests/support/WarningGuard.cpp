@@ -1,8 +1,7 @@
 #include "support/WarningGuard.h"
 
-#include <gtest/gtest.h>
-
 #include <QMutex>
+#include <gtest/gtest.h>
 
 namespace pinwell::testing {
 

@@ -9,7 +9,8 @@ namespace pinwell::testing {
 // an ExpectWarnings is alive; it collects them for the test to inspect.
 void installWarningGuard();
 
-class ExpectWarnings {
+class ExpectWarnings
+{
 public:
     ExpectWarnings();
     ~ExpectWarnings();

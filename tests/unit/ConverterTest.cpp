@@ -1,8 +1,8 @@
 // The converter of the older notes layout: what it carries over, what it
 // refuses, and that JOTBOX.TPS is either converted or exactly as it was.
 #include "converter/ConverterLauncher.h"
-#include "converter/StickyConverter.h"
 #include "converter/OldSticky.h"
+#include "converter/StickyConverter.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
 #include "platform/store/SqlText.h"

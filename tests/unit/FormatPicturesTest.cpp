@@ -1,7 +1,7 @@
 #include "core/FormatPictures.h"
 
-#include "platform/StdDate.h"
 #include "platform/Clock.h"
+#include "platform/StdDate.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -22,7 +22,8 @@ using namespace pinwell;
 
 namespace {
 
-class JotboxProgramTest : public ::testing::Test {
+class JotboxProgramTest : public ::testing::Test
+{
 protected:
     QTemporaryDir home;
     QString config() const { return QDir(home.path()).filePath(QStringLiteral("config")); }
@@ -39,7 +40,8 @@ protected:
     }
     platform::SettingsStore settings() const
     {
-        return platform::SettingsStore(QDir(config()).filePath(QStringLiteral("Hollin/Pinwell.conf")));
+        return platform::SettingsStore(
+            QDir(config()).filePath(QStringLiteral("Hollin/Pinwell.conf")));
     }
 
     std::unique_ptr<QProcess> start(const QStringList& args = {})
@@ -47,7 +49,8 @@ protected:
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home.path()).filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   QDir(home.path()).filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("PINWELL_TEST_HOOKS"), QStringLiteral("1"));

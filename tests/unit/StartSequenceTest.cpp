@@ -26,11 +26,13 @@ using namespace pinwell;
 
 namespace {
 
-struct Shown {
+struct Shown
+{
     QString title, second, main;
 };
 
-class RecordingUi : public StartUi {
+class RecordingUi : public StartUi
+{
 public:
     std::vector<Shown> errors;
     QStringList boxes;
@@ -65,7 +67,8 @@ public:
     }
 };
 
-class StartSequenceTest : public ::testing::Test {
+class StartSequenceTest : public ::testing::Test
+{
 protected:
     pinwell::testing::TestHome home;
     QString oldCurrent = QDir::currentPath();
@@ -358,7 +361,8 @@ TEST_F(StartSequenceTest, DefaultDirectoryCopyMovesASnapshotOnlyWhenItMay)
 
 TEST_F(StartSequenceTest, GuestRefusal)
 {
-    struct Case {
+    struct Case
+    {
         const char* setting;
         const char* login;
         bool starts;
@@ -603,8 +607,9 @@ TEST_F(StartSequenceTest, SecondInstanceIsRefusedButANoteArgumentIsNot)
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(ui.errors[0].title, QStringLiteral("Pinwell"));
     EXPECT_EQ(ui.errors[0].second, QStringLiteral("Pinwell Already Running"));
-    EXPECT_EQ(ui.errors[0].main,
-              QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."));
+    EXPECT_EQ(
+        ui.errors[0].main,
+        QStringLiteral("The Pinwell application is already running.\r\rCheck your tasktray."));
 
     ui.errors.clear();
     EXPECT_FALSE(run({QStringLiteral("00770003600001ABC"), QStringLiteral("2")}));
@@ -745,7 +750,8 @@ TEST_F(StartSequenceTest, ANotesFileLockedByAnotherProgramIsNotTakenForDamaged)
     store::Database::setLockWaitMs(300);
     std::atomic<bool> locked{false}, done{false};
     std::thread holder([&] {
-        auto db = store::Database::forThread(QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS")));
+        auto db =
+            store::Database::forThread(QDir(dataDir()).filePath(QStringLiteral("JOTBOX.TPS")));
         ASSERT_EQ(db->ensureOpen(false), 0);
         ASSERT_EQ(db->exec("BEGIN EXCLUSIVE;"), 0);
         locked = true;

@@ -5,14 +5,12 @@
 #include "support/QtPrint.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +20,8 @@ using namespace pinwell::store;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -150,8 +149,8 @@ TEST_F(StoreTest, DescendingLogKeyReadsNewestFirstFromAPositionInBothDirections)
     ASSERT_EQ(log.setToStart(Sticky5::LOG_KEY), 0);
     while (log.next() == 0)
         seen.emplace_back(log.rec.LOGDATE, log.rec.LOGTIME);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
-                        {102, 3}, {101, 9}, {101, 4}, {101, 1}, {100, 5}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int, int>>{{102, 3}, {101, 9}, {101, 4}, {101, 1}, {100, 5}}));
 
     // From date 101: forward reads that day newest first, backward oldest first.
     seen.clear();
@@ -183,8 +182,11 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
 {
     Sticky5Table log(dir.path());
     ASSERT_EQ(log.open(), 0);
-    const std::vector<std::tuple<const char*, int, int>> rows = {
-        {"apple", 0, 1}, {"Banana", 1, 2}, {"BANANA", 0, 3}, {"banana split", 1, 4}, {"cherry", 1, 5}};
+    const std::vector<std::tuple<const char*, int, int>> rows = {{"apple", 0, 1},
+                                                                 {"Banana", 1, 2},
+                                                                 {"BANANA", 0, 3},
+                                                                 {"banana split", 1, 4},
+                                                                 {"cherry", 1, 5}};
     for (auto [text, fav, time] : rows) {
         log.clear();
         log.rec.LOGDATE = 50;
@@ -197,7 +199,8 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
     log.clear();
     log.rec.SORTFIELD = QStringLiteral("banana");
     EXPECT_EQ(log.set(Sticky5::CONTENTS_KEY, 1), 0);
-    while (log.next() == 0 && log.rec.SORTFIELD.startsWith(QLatin1String("banana"), Qt::CaseInsensitive))
+    while (log.next() == 0 &&
+           log.rec.SORTFIELD.startsWith(QLatin1String("banana"), Qt::CaseInsensitive))
         seen.push_back(log.rec.LOGTIME);
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 4}));
 
@@ -227,7 +230,8 @@ TEST_F(StoreTest, OtherKeysLoopCaseBlind)
     EXPECT_EQ(book.setToStart(Sticky4::MAIN_KEY), 0);
     while (book.next() == 0)
         order << book.rec.LOCATION;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("home"), QStringLiteral("Laptop"), QStringLiteral("Work")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("home"), QStringLiteral("Laptop"),
+                                  QStringLiteral("Work")}));
 }
 
 TEST_F(StoreTest, OptionalKeysLeaveOutBlankRecordsButPhysicalOrderHasThem)
@@ -298,7 +302,8 @@ TEST_F(StoreTest, FieldsAreCutToTheirSizesWithoutSplittingCharacters)
     ASSERT_EQ(t.open(), 0);
     ASSERT_EQ(slips.open(), 0);
 
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         QByteArray stored;
     };
@@ -451,7 +456,8 @@ TEST_F(StoreTest, DataFileIsEncipheredWithTheOwnerPassword)
     // Plain SQLite cannot read it.
     run(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"),
-         QStringLiteral("import sqlite3,sys; sqlite3.connect(sys.argv[1]).execute('select count(*) from sqlite_master').fetchall()"),
+         QStringLiteral("import sqlite3,sys; sqlite3.connect(sys.argv[1]).execute('select count(*) "
+                        "from sqlite_master').fetchall()"),
          file},
         {}, ok);
     EXPECT_FALSE(ok);
@@ -554,7 +560,8 @@ TEST_F(StoreTest, WholeFileCopiesTakenDuringWritesAreConsistent)
     for (int c = 0; c < 5; ++c) {
         const QString copyDir = dir.filePath(QStringLiteral("copy%1").arg(c));
         QDir().mkpath(copyDir);
-        ASSERT_EQ(Database::copySnapshot(path("JOTBOX.TPS"), copyDir + QStringLiteral("/JOTBOX.TPS")), 0);
+        ASSERT_EQ(
+            Database::copySnapshot(path("JOTBOX.TPS"), copyDir + QStringLiteral("/JOTBOX.TPS")), 0);
         // A thread of its own gets its own connection to the copy.
         std::thread([&] {
             auto copy = Database::forThread(copyDir + QStringLiteral("/JOTBOX.TPS"));
@@ -599,11 +606,13 @@ TEST_F(StoreTest, AfterTheFileIsReplacedHandlesUseTheNewOne)
     note(live, "ADD", 3, 3);
 
     bool ok = false;
-    const QString oldOut = run(QStringLiteral("sqlcipher"), {path("old-inode.TPS")},
-                               "PRAGMA key='806pe47(';\nSELECT ENTRYPER FROM STICKY ORDER BY RECNO;\n", ok);
+    const QString oldOut =
+        run(QStringLiteral("sqlcipher"), {path("old-inode.TPS")},
+            "PRAGMA key='806pe47(';\nSELECT ENTRYPER FROM STICKY ORDER BY RECNO;\n", ok);
     EXPECT_EQ(oldOut.trimmed(), QStringLiteral("OLD"));
-    const QString newOut = run(QStringLiteral("sqlcipher"), {path("JOTBOX.TPS")},
-                               "PRAGMA key='806pe47(';\nSELECT ENTRYPER FROM STICKY ORDER BY RECNO;\n", ok);
+    const QString newOut =
+        run(QStringLiteral("sqlcipher"), {path("JOTBOX.TPS")},
+            "PRAGMA key='806pe47(';\nSELECT ENTRYPER FROM STICKY ORDER BY RECNO;\n", ok);
     EXPECT_EQ(newOut.trimmed(), QStringLiteral("NEW\nADD"));
 }
 

@@ -295,7 +295,7 @@ TEST_F(CrashWindowTest, TheContextLineFollowsFocusKeysAndEvents)
     EXPECT_EQ(c.lastKey.load(), int(Qt::Key_Q));
     EXPECT_EQ(c.accepted.load(), c.field.load());
     EXPECT_NE(c.event.load(), 0);
-    EXPECT_EQ(second->text(), QStringLiteral("q"));     // the filter takes nothing away
+    EXPECT_EQ(second->text(), QStringLiteral("q")); // the filter takes nothing away
     char text[CrashContext::WindowTextSize];
     c.readWindowText(text);
     EXPECT_STREQ(text, "QWidget > second");

@@ -24,7 +24,8 @@ using namespace pinwell;
 namespace {
 
 // Stands in for a note window: counts the close-down events it gets.
-class FakeNote : public QObject {
+class FakeNote : public QObject
+{
 public:
     int closeDowns = 0;
     void customEvent(QEvent* e) override
@@ -35,10 +36,12 @@ public:
     }
 };
 
-class EntryWindowTest : public ::testing::Test {
+class EntryWindowTest : public ::testing::Test
+{
 protected:
     QString oldCurrent = QDir::currentPath();
-    QString dataDir = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Pinwell"));
+    QString dataDir =
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Pinwell"));
     platform::SettingsStore& settings = platform::SettingsStore::user();
 
     void SetUp() override
@@ -56,7 +59,9 @@ protected:
     }
     StartEnvironment env() const
     {
-        return {QStringLiteral(PINWELL_BUILD_DIR), QStringLiteral(PINWELL_SOURCE_DIR "/assets"), {},
+        return {QStringLiteral(PINWELL_BUILD_DIR),
+                QStringLiteral(PINWELL_SOURCE_DIR "/assets"),
+                {},
                 QStringLiteral("tester")};
     }
 };
@@ -118,11 +123,12 @@ TEST_F(EntryWindowTest, RollBackCopiesGoRoundTheRingOfTen)
         StickyTable t(dataDir);
         ASSERT_EQ(t.open(), 0);
     }
-    struct Case {
+    struct Case
+    {
         const char* stored;
         const char* expected;
     };
-    const Case cases[] = {{"", "JOTBOX.001"}, {"0", "JOTBOX.001"}, {"4", "JOTBOX.005"},
+    const Case cases[] = {{"", "JOTBOX.001"},  {"0", "JOTBOX.001"},  {"4", "JOTBOX.005"},
                           {"9", "JOTBOX.010"}, {"10", "JOTBOX.001"}, {"-3", "JOTBOX.001"}};
     for (const Case& c : cases) {
         settings.write(QString(), QStringLiteral("FTPRollBack"), QString::fromLatin1(c.stored));

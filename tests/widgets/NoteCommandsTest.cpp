@@ -2,8 +2,8 @@
 // menu and its numbers, the toolbar, the keys, the banner, and what each
 // command leaves in the window and in the stored note.
 #include "NoteTestHelpers.h"
-#include "core/NoteKey.h"
 #include "core/FormatPictures.h"
+#include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"

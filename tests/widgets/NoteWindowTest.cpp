@@ -27,8 +27,8 @@
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pinwell;
 
@@ -513,7 +513,8 @@ TEST_F(NoteWindowTest, ANoteThatCannotBeDeletedSaysSoAndStaysInTheFile)
     store::Database::setLockWaitMs(200);
     std::atomic<bool> locked{false}, done{false};
     std::thread holder([&] {
-        auto db = store::Database::forThread(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        auto db =
+            store::Database::forThread(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
         if (db->ensureOpen(false) == 0 && db->exec("BEGIN EXCLUSIVE;") == 0) {
             locked = true;
             while (!done)

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace pinwell;
@@ -19,8 +18,9 @@ using namespace pinwell;
 TEST(GeneralErrorWindowTest, ShowsItsThreeTextsAndTheTranslatedOkButton)
 {
     ProgramState::instance().reset();
-    ProgramState::instance().Translations = QStringList{
-        QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("&Fine")};
+    ProgramState::instance().Translations =
+        QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                    QStringLiteral("&Fine")};
     GeneralErrorWindow w(QStringLiteral("Line one.\r\rLine three."), QStringLiteral("Second"),
                          QStringLiteral("Title"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Title"));
@@ -44,7 +44,9 @@ TEST(GeneralErrorWindowTest, KeepsItsPlaceBetweenRuns)
         w.setGeometry(40, 50, 700, 320);
         w.accept();
     }
-    EXPECT_EQ(settings.readInt(QStringLiteral("WindowSettings/GeneralError"), QStringLiteral("Width")), 700);
+    EXPECT_EQ(
+        settings.readInt(QStringLiteral("WindowSettings/GeneralError"), QStringLiteral("Width")),
+        700);
     GeneralErrorWindow again(QStringLiteral("x"), QString(), QStringLiteral("t"));
     EXPECT_EQ(again.size(), QSize(700, 320));
 }

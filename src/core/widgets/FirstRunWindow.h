@@ -11,7 +11,8 @@ class SettingsStore;
 
 // Asks a new user for initials and full name, the two entries every note is
 // keyed and signed with, and writes "UserID" and "UserName" on OK.
-class FirstRunWindow : public QDialog {
+class FirstRunWindow : public QDialog
+{
     Q_OBJECT
 public:
     explicit FirstRunWindow(platform::SettingsStore& settings, QWidget* parent = nullptr);

@@ -9,7 +9,8 @@ namespace pinwell {
 // The program's error window: a warning picture, the main text, a second line
 // in a smaller font, and one OK button. It keeps its place under the name
 // "GeneralError".
-class GeneralErrorWindow : public QDialog {
+class GeneralErrorWindow : public QDialog
+{
     Q_OBJECT
 public:
     GeneralErrorWindow(const QString& mainText, const QString& secondLine, const QString& title,

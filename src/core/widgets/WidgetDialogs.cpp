@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace pinwell {
@@ -53,8 +52,8 @@ int WidgetDialogs::messageBox(const QString& text, const QString& caption, Icon 
         break;
     }
     const std::pair<int, QMessageBox::StandardButton> map[] = {
-        {Ok, QMessageBox::Ok},       {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-        {No, QMessageBox::No},       {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
+        {Ok, QMessageBox::Ok},         {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
+        {No, QMessageBox::No},         {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
         {Ignore, QMessageBox::Ignore},
     };
     QMessageBox::StandardButtons standard;

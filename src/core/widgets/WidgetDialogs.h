@@ -7,7 +7,8 @@
 namespace pinwell {
 
 // The dialogs of the running program: real windows.
-class WidgetDialogs : public platform::Dialogs {
+class WidgetDialogs : public platform::Dialogs
+{
 public:
     void generalError(const QString& mainText, const QString& secondLine,
                       const QString& title) override;

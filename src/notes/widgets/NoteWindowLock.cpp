@@ -2,8 +2,8 @@
 
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
-#include "platform/WindowRegistry.h"
 #include "platform/WindowActivation.h"
+#include "platform/WindowRegistry.h"
 
 #include <QEvent>
 #include <QThread>

@@ -25,7 +25,8 @@ struct TableDef;
 // operation the connection checks that the path still names the file it has
 // open: when the file has been replaced on disk (download, restore, roll
 // back) it reopens, so nothing is ever written into the old file.
-class Database {
+class Database
+{
 public:
     static constexpr const char* OwnerPassword = "806pe47(";
     static constexpr int DefaultLockWaitMs = 10000;

@@ -7,8 +7,8 @@ namespace pinwell::store {
 
 // Exact fixed-point number with Places decimal places, held as whole units
 // of 10^-Places so sums of money and hours never drift.
-template <int Places>
-struct Decimal {
+template <int Places> struct Decimal
+{
     qint64 units = 0;
 
     static constexpr qint64 scale()

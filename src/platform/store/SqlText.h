@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <utility>
 #include <vector>
 
@@ -23,7 +22,8 @@ std::vector<QByteArray> createStatements(const TableDef& def);
 QByteArray fieldList(const TableDef& def);
 
 // The key's components plus the record number as the final tie-break.
-struct OrderPart {
+struct OrderPart
+{
     QByteArray column;
     bool descending;
 };

@@ -1,4 +1,5 @@
 #include "platform/store/TableDef.h"
+
 #include "platform/store/StoreError.h"
 
 namespace pinwell::store {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <initializer_list>
 #include <vector>
 
@@ -19,19 +18,22 @@ enum class FieldType {
     Memo,    // raw bytes (may hold the tab marker bytes), size = characters kept
 };
 
-struct FieldDef {
+struct FieldDef
+{
     QString label; // without prefix, e.g. "ENTRYPER"
     FieldType type;
     int size;       // characters for Text and Memo, digits for Decimal
     int places = 0; // Decimal only
 };
 
-struct KeyPart {
+struct KeyPart
+{
     int field;
     bool descending = false;
 };
 
-struct KeyDef {
+struct KeyDef
+{
     QString label; // without prefix, e.g. "ENTRY_KEY"
     std::vector<KeyPart> parts;
     bool duplicates = true;
@@ -43,14 +45,16 @@ struct KeyDef {
 // A parent/child link between two tables of one file: rewriting a parent
 // record through the relation carries its new link values into every child.
 struct TableDef;
-struct RelationDef {
+struct RelationDef
+{
     const TableDef& (*childDef)() = nullptr;
     std::vector<std::pair<int, int>> fieldPairs; // (parent field, child field)
     QString childKey;
     bool cascadeOnUpdate = true;
 };
 
-struct TableDef {
+struct TableDef
+{
     QString label;    // SQL table name, e.g. "STICKY"
     QString prefix;   // field prefix, e.g. "STI"
     QString fileBase; // data file without extension, e.g. "JOTBOX"

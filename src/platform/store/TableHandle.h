@@ -4,10 +4,8 @@
 #include "platform/store/TableDef.h"
 
 #include <QByteArray>
-#include <QString>
-
 #include <QHash>
-
+#include <QString>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,7 +22,8 @@ using Row = std::vector<Value>;
 // One window's handle on one table: its own position and current record,
 // sharing the thread's connection to the file. Every operation returns a
 // StoreError code.
-class TableHandle {
+class TableHandle
+{
 public:
     TableHandle(const TableDef& def, QString directory);
     ~TableHandle();
@@ -102,7 +101,8 @@ private:
     qint64 m_currentRecno = 0;
     quint64 m_currentOpen = 0;
 
-    struct Fetched {
+    struct Fetched
+    {
         qint64 recno;
         Row row;
     };

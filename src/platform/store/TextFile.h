@@ -67,5 +67,4 @@ private:
     QString m_errorText;
 };
 
-
 } // namespace pinwell::store

@@ -8,7 +8,8 @@ namespace pinwell::platform {
 
 // Window layouts are given in dialog units: a quarter of the font's average
 // character width across, an eighth of its height down.
-class DialogUnits {
+class DialogUnits
+{
 public:
     explicit DialogUnits(const QFont& font)
     {

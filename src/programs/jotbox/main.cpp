@@ -4,18 +4,18 @@
 #include "core/CommandLine.h"
 #include "core/CrashHandler.h"
 #include "core/CrashReportFolder.h"
+#include "core/CrashTestSwitch.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
-#include "core/CrashTestSwitch.h"
+#include "core/StartSequence.h"
 #include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
-#include "platform/InstanceLock.h"
-#include "core/StartSequence.h"
+#include "core/widgets/WidgetDialogs.h"
 #include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
 #include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/Pictures.h"
-#include "core/widgets/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QFileInfo>
