@@ -21,11 +21,10 @@ QStringList titlesIn(const QString& dir)
     QStringList out;
     std::thread([&] {
         StickyTable t(dir);
-        if (t.open() != 0) {
+        if (t.open() != 0 || t.setPhysical() != 0) {
             out << QStringLiteral("<cannot open>");
             return;
         }
-        t.setPhysical();
         while (t.next() == 0)
             out << t.rec.TITLEBAR;
     }).join();

@@ -109,8 +109,8 @@ protected:
     {
         StickyTable t(dir.path());
         qint64 n = -1;
-        if (t.open() == 0)
-            t.count(n);
+        if (t.open() == 0 && t.count(n) != 0)
+            n = -1;
         return n;
     }
 };
@@ -419,7 +419,7 @@ TEST_F(NoteWindowKeepsTextTest, WithNoTabFreeOurTextBecomesANewNote)
     EXPECT_EQ(noteCount(), 2);
     StickyTable t(dir.path());
     ASSERT_EQ(t.open(), 0);
-    t.setPhysical();
+    ASSERT_EQ(t.setPhysical(), 0);
     bool found = false;
     while (t.next() == 0)
         if (t.rec.NOTETEXT == tab("start and ours", "Message 104")) {
