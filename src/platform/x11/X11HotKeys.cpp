@@ -1,5 +1,7 @@
 #include "platform/x11/X11HotKeys.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWindow>
@@ -18,15 +20,6 @@ constexpr quint16 ModifierMask =
 constexpr int HotKeyWindowMs = 5000;
 // _NET_ACTIVE_WINDOW's source indication for a direct action of the user.
 constexpr quint32 UserSource = 2;
-
-xcb_connection_t* applicationConnection()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The keysym of a hot-key character: letters (either case) and digits as
 // the keys that carry them; other Latin-1 characters have keysyms equal to

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowActivation.h"
 
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowList.h"
 
 #include <QGuiApplication>
@@ -11,15 +12,6 @@
 namespace pinwell::platform {
 
 namespace {
-xcb_connection_t* applicationConnection()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 class NoActivation : public WindowActivation
 {
 public:
@@ -30,9 +22,10 @@ public:
 
 struct X11WindowActivation::Private
 {
-    xcb_connection_t* connection = nullptr;
-    xcb_ewmh_connection_t ewmh{};
-    bool atoms = false;
+    EwmhConnection x11;
+    xcb_connection_t* const connection = x11.connection();
+    xcb_ewmh_connection_t& ewmh = *x11.ewmh();
+    const bool atoms = x11.ready();
     X11WindowList list;
 
     // The screen number whose root is `root` (the EWMH requests go there).
@@ -68,20 +61,9 @@ struct X11WindowActivation::Private
     }
 };
 
-X11WindowActivation::X11WindowActivation() : d(std::make_unique<Private>())
-{
-    d->connection = applicationConnection();
-    if (!d->connection)
-        return;
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(d->connection, &d->ewmh);
-    d->atoms = xcb_ewmh_init_atoms_replies(&d->ewmh, cookies, nullptr) != 0;
-}
+X11WindowActivation::X11WindowActivation() : d(std::make_unique<Private>()) {}
 
-X11WindowActivation::~X11WindowActivation()
-{
-    if (d->atoms)
-        xcb_ewmh_connection_wipe(&d->ewmh);
-}
+X11WindowActivation::~X11WindowActivation() = default;
 
 bool X11WindowActivation::available() const
 {

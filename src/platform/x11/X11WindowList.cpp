@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowList.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -8,38 +10,17 @@
 
 namespace pinwell::platform {
 
-namespace {
-xcb_connection_t* applicationConnection()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-} // namespace
-
 struct X11WindowList::Private
 {
-    xcb_connection_t* connection = nullptr;
-    xcb_ewmh_connection_t ewmh{};
-    bool atoms = false;
+    EwmhConnection x11;
+    xcb_connection_t* const connection = x11.connection();
+    xcb_ewmh_connection_t& ewmh = *x11.ewmh();
+    const bool atoms = x11.ready();
 };
 
-X11WindowList::X11WindowList() : d(std::make_unique<Private>())
-{
-    d->connection = applicationConnection();
-    if (!d->connection)
-        return;
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(d->connection, &d->ewmh);
-    d->atoms = xcb_ewmh_init_atoms_replies(&d->ewmh, cookies, nullptr) != 0;
-}
+X11WindowList::X11WindowList() : d(std::make_unique<Private>()) {}
 
-X11WindowList::~X11WindowList()
-{
-    if (d->atoms)
-        xcb_ewmh_connection_wipe(&d->ewmh);
-}
+X11WindowList::~X11WindowList() = default;
 
 bool X11WindowList::available() const
 {
