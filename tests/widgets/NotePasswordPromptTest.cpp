@@ -5,6 +5,7 @@
 // window has gone.
 #include "ControlWindowFixture.h"
 #include "NoteTestHelpers.h"
+#include "control/ControlEvents.h"
 #include "control/widgets/TrayMenu.h"
 #include "notes/widgets/GetPasswordWindow.h"
 #include "support/WarningGuard.h"
@@ -88,7 +89,7 @@ protected:
             break;
         case Ask::TrayDoubleClick:
             platform::WindowRegistry::instance().post(window->windowId(),
-                                                      EntryWindow::TrayDoubleClick);
+                                                      control::ControlEvent::TrayDoubleClick);
             deliver();
             break;
         case Ask::Alarm:
@@ -157,7 +158,8 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     EXPECT_EQ(noteWindows().size(), before + 1);
 
     // The tray menu opens.
-    platform::WindowRegistry::instance().post(window->windowId(), EntryWindow::TrayRightClick);
+    platform::WindowRegistry::instance().post(window->windowId(),
+                                              control::ControlEvent::TrayRightClick);
     deliver();
     ASSERT_NE(window->trayMenu(), nullptr);
     EXPECT_TRUE(window->trayMenu()->isVisible());

@@ -1,5 +1,6 @@
 #include "control/widgets/EntryWindow.h"
 
+#include "control/ControlEvents.h"
 #include "control/ControlHooks.h"
 #include "control/HotKeyRegistration.h"
 #include "control/HotKeySetting.h"
@@ -35,6 +36,8 @@
 #include <cstdio>
 
 namespace pinwell {
+
+namespace ControlEvent = control::ControlEvent;
 
 namespace {
 constexpr int TickMs = 50;
@@ -119,17 +122,18 @@ void EntryWindow::setUp()
 
     // The tray's mouse actions and a new tray host become events of this window.
     connect(m_tray.get(), &platform::TrayIcon::mouseAction, this, [](int action) {
-        const int code = action == platform::TrayIcon::LeftUp        ? TrayLeftClick
-                         : action == platform::TrayIcon::LeftDouble  ? TrayDoubleClick
-                         : action == platform::TrayIcon::RightUp     ? TrayRightClick
-                         : action == platform::TrayIcon::RightDouble ? TrayRightDoubleClick
-                                                                     : 0;
+        const int code = action == platform::TrayIcon::LeftUp       ? ControlEvent::TrayLeftClick
+                         : action == platform::TrayIcon::LeftDouble ? ControlEvent::TrayDoubleClick
+                         : action == platform::TrayIcon::RightUp    ? ControlEvent::TrayRightClick
+                         : action == platform::TrayIcon::RightDouble
+                             ? ControlEvent::TrayRightDoubleClick
+                             : 0;
         if (code)
             platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread, code);
     });
     connect(m_tray.get(), &platform::TrayIcon::trayHostStarted, this, [] {
         platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread,
-                                                  TrayIconLost);
+                                                  ControlEvent::TrayIconLost);
     });
 
     // The clipboard log hears of every change; then the hot keys.
@@ -272,38 +276,38 @@ void EntryWindow::handleEvent(int code)
 {
     control::ControlHooks& hooks = control::ControlHooks::instance();
     switch (code) {
-    case NewNoteEvent:
+    case ControlEvent::NewNote:
         m_commands.StartupDownload();
         m_commands.NewNote();
         break;
-    case OpenNotesEvent:
+    case ControlEvent::OpenNotes:
         m_commands.OpenNotesCommand(false);
         break;
-    case ManageNotesEvent:
+    case ControlEvent::ManageNotes:
         if (hooks.manageNotes)
             hooks.manageNotes();
         break;
-    case FindNotesEvent:
+    case ControlEvent::FindNotes:
         if (hooks.findNotes && hooks.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
         break;
-    case ShowNotesEvent:
+    case ControlEvent::ShowNotes:
         m_commands.ShowAllNotes();
         break;
-    case HideNotesEvent:
+    case ControlEvent::HideNotes:
         m_commands.HideAllNotes();
         break;
-    case ClipboardLogEvent:
+    case ControlEvent::ClipboardLog:
         if (hooks.clipboardLog)
             hooks.clipboardLog(true);
         break;
-    case TrayRightClick:
+    case ControlEvent::TrayRightClick:
         m_commands.RightClickAction();
         break;
-    case TrayDoubleClick:
+    case ControlEvent::TrayDoubleClick:
         m_commands.DoubleClickAction();
         break;
-    case TrayIconLost:
+    case ControlEvent::TrayIconLost:
         m_tray->readd();
         say(QStringLiteral("tray icon added again"));
         break;

@@ -36,21 +36,6 @@ public:
     using Mode = control::Mode;
     using enum control::Mode;
 
-    // Events other windows, the tray and the hot keys post to this window.
-    enum EventCode {
-        NewNoteEvent = 0x400,
-        OpenNotesEvent = 0x406,
-        ManageNotesEvent = 0x40C,
-        FindNotesEvent = 0x412,
-        ShowNotesEvent = 0x418,
-        HideNotesEvent = 0x424,
-        ClipboardLogEvent = 0x430,
-        TrayLeftClick = 0x941,
-        TrayRightClick = 0x942,
-        TrayDoubleClick = 0x943,
-        TrayRightDoubleClick = 0x944,
-        TrayIconLost = 0x945,
-    };
     static constexpr quint32 TrayIdentifier = 142;
 
     EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent = nullptr);
