@@ -84,7 +84,7 @@ protected:
     {
         switch (GetParam().ask) {
         case Ask::TrayMenu:
-            window->runMenuChoice(TrayMenu::FirstNote, 1, locked);
+            window->runMenuChoice(control::TrayCommand::OpenNote, locked);
             deliver();
             break;
         case Ask::TrayDoubleClick:
@@ -248,7 +248,7 @@ TEST_F(NotePasswordPromptTest, ExitWhileANoteAsksForItsPasswordEndsItUnopened)
     const QString locked = addNote({.title = "Locked", .text = "kept", .password = "pw"});
     start();
     ticks(1);
-    window->runMenuChoice(TrayMenu::FirstNote, 1, locked);
+    window->runMenuChoice(control::TrayCommand::OpenNote, locked);
     deliver();
     ASSERT_EQ(prompts().size(), 1u);
 

@@ -5,6 +5,7 @@
 #include "control/HotKeyRegistration.h"
 #include "control/HotKeySetting.h"
 #include "control/NotesMenuModel.h"
+#include "control/TrayMenuModel.h"
 #include "control/widgets/TrayMenu.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
@@ -449,16 +450,28 @@ void EntryWindow::showTrayMenu()
                            ? control::NotesMenuModel::build(*m_sticky, state.EntryPer,
                                                             state.SortNotes != 1, Translate(10))
                            : control::NotesMenuModel();
-    auto* menu = new TrayMenu(notes, state.HotKeyTexts);
+    const control::ControlHooks& hooks = control::ControlHooks::instance();
+    control::TrayMenuInput input{notes.entries(), state.HotKeyTexts, {}};
+    // Items whose window is not part of the program are shown greyed.
+    const std::pair<bool, control::TrayCommand> present[] = {
+        {bool(hooks.findNotes), control::TrayCommand::FindNotes},
+        {bool(hooks.manageNotes), control::TrayCommand::ManageNotes},
+        {bool(hooks.clipboardLog), control::TrayCommand::ClipboardLog},
+        {bool(hooks.options), control::TrayCommand::Options},
+        {bool(hooks.about), control::TrayCommand::About},
+    };
+    for (const auto& [there, command] : present)
+        if (!there)
+            input.unavailable.push_back(command);
+    auto* menu = new TrayMenu(control::buildTrayMenu(input));
     m_menu = menu;
-    const int noteCount = menu->noteCount();
     // The choice runs once the menu is gone, outside the menu's own handling.
-    connect(menu, &TrayMenu::chosen, this, [this, menu, noteCount](int choice) {
-        const QString key = menu->noteKeyFor(choice);
-        QMetaObject::invokeMethod(
-            this, [this, choice, noteCount, key] { runMenuChoice(choice, noteCount, key); },
-            Qt::QueuedConnection);
-    });
+    connect(menu, &TrayMenu::chosen, this,
+            [this](control::TrayCommand command, const QString& noteKey) {
+                QMetaObject::invokeMethod(
+                    this, [this, command, noteKey] { runMenuChoice(command, noteKey); },
+                    Qt::QueuedConnection);
+            });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         m_commands.trayMenuClosed();
         menu->deleteLater();
@@ -479,52 +492,68 @@ void EntryWindow::showTrayMenu()
     say(QStringLiteral("tray menu shown"));
 }
 
-void EntryWindow::runMenuChoice(int choice, int noteCount, const QString& noteKey)
+void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& noteKey)
 {
     if (m_finished)
         return;
     if (m_commands.isBusy()) {
         QMetaObject::invokeMethod(
-            this, [this, choice, noteCount, noteKey] { runMenuChoice(choice, noteCount, noteKey); },
+            this, [this, command, noteKey] { runMenuChoice(command, noteKey); },
             Qt::QueuedConnection);
         return;
     }
     control::ControlCommands::BusyScope busy(m_commands);
     control::ControlHooks& hooks = control::ControlHooks::instance();
-    const int n = noteCount;
-    if (choice == TrayMenu::NewNote)
+    using control::TrayCommand;
+    switch (command) {
+    case TrayCommand::NewNote:
         m_commands.NewNote();
-    else if (choice == TrayMenu::OpenNotes)
+        break;
+    case TrayCommand::OpenNotes:
         m_commands.OpenNotesCommand(false);
-    else if (choice == TrayMenu::FindNotes) {
+        break;
+    case TrayCommand::FindNotes:
         if (hooks.findNotes && hooks.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
-    } else if (choice == TrayMenu::CloseNotes)
+        break;
+    case TrayCommand::CloseNotes:
         m_commands.CloseAllNotes();
-    else if (choice == TrayMenu::TileNotes)
+        break;
+    case TrayCommand::TileNotes:
         m_commands.TileNotes();
-    else if (choice == TrayMenu::ShowNotes)
+        break;
+    case TrayCommand::ShowNotes:
         m_commands.ShowAllNotes();
-    else if (choice == TrayMenu::HideNotes)
+        break;
+    case TrayCommand::HideNotes:
         m_commands.HideAllNotes();
-    else if (choice >= TrayMenu::FirstNote && choice < TrayMenu::FirstNote + n) {
+        break;
+    case TrayCommand::OpenNote:
         if (!noteKey.isEmpty())
             m_commands.OpenNote(noteKey);
-    } else if (choice == n + 8) {
+        break;
+    case TrayCommand::ManageNotes:
         if (hooks.manageNotes)
             hooks.manageNotes();
-    } else if (choice == n + 9) {
+        break;
+    case TrayCommand::ClipboardLog:
         if (hooks.clipboardLog)
             hooks.clipboardLog(false);
-    } else if (choice == n + 10)
+        break;
+    case TrayCommand::Options:
         runOptions();
-    else if (choice == n + 11)
+        break;
+    case TrayCommand::DefaultFont:
         chooseDefaultFont();
-    else if (choice == n + 12) {
+        break;
+    case TrayCommand::About:
         if (hooks.about)
             hooks.about();
-    } else if (choice == n + 13)
+        break;
+    case TrayCommand::Exit:
         exitApplication();
+        break;
+    }
 }
 
 void EntryWindow::runOptions()

@@ -73,8 +73,8 @@ public:
     void CloseAllNotes() { m_commands.CloseAllNotes(); }
     void StopListener() { m_commands.StopListener(); }
 
-    // Carries out a choice of the tray menu (see TrayMenu for the numbers).
-    void runMenuChoice(int choice, int noteCount, const QString& noteKey);
+    // Carries out a command of the tray menu; `noteKey` names the note of OpenNote.
+    void runMenuChoice(control::TrayCommand command, const QString& noteKey);
     // The Default font item: the font dialog, then the four settings.
     void chooseDefaultFont();
 
