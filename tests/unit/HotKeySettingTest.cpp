@@ -231,7 +231,7 @@ TEST_F(HotKeyRegistrationTest, OnlyTheKeysOfCommandsThatExistAreGrabbedAndShown)
         // The menu shows a key only for a command that has it.
         for (const control::HotKeyDefinition& k : control::configurableHotKeys())
             EXPECT_EQ(state.HotKeyTexts[size_t(k.textIndex)].isEmpty(), !c.commands.count(k.number))
-                << k.valueName;
+                << k.number;
     }
 }
 
