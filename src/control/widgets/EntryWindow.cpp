@@ -382,11 +382,9 @@ void EntryWindow::closingSteps()
 
 // ---- the control routines' window side ----
 
-namespace {
-// Shows the note once it is open: now, or after its password was given.
-// False when it will not open.
-bool showWhenOpen(NoteWindow* note)
+NoteWindow* EntryWindow::openNoteWindow(const QString& mode, const QString& argument)
 {
+    auto* note = new NoteWindow(mode, argument);
     const auto show = [note] {
         note->show();
         say(QStringLiteral("note shown ") + note->noteKey());
@@ -394,24 +392,22 @@ bool showWhenOpen(NoteWindow* note)
     switch (note->open()) {
     case NoteWindow::Opening::Opened:
         show();
-        return true;
+        return note;
     case NoteWindow::Opening::Asking:
+        // Not waited for: this window's timer, events and hot keys go on meanwhile.
         QObject::connect(note, &NoteWindow::opened, note, show);
         say(QStringLiteral("password asked ") + note->noteKey());
-        return true;
+        return note;
     case NoteWindow::Opening::Refused:
         break;
     }
     delete note;
-    return false;
+    return nullptr;
 }
-} // namespace
 
 void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
 {
-    // A protected note asks for its password without waiting for it: this
-    // window's timer, events and hot keys go on meanwhile.
-    showWhenOpen(new NoteWindow(mode, argument));
+    openNoteWindow(mode, argument);
 }
 
 void EntryWindow::setTilePosition(int windowId, int x, int y)
@@ -613,12 +609,12 @@ void EntryWindow::runNoteWindow(const QString& argument)
     // A start with a note argument shows just that note and ends with it.
     notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
                              platform::Dialogs::instance());
-    auto* note = new NoteWindow(QStringLiteral("0"), argument);
+    NoteWindow* note = openNoteWindow(QStringLiteral("0"), argument);
+    if (!note)
+        return;
     QEventLoop loop;
     // A refused password closes the window unseen, which ends the run too.
     connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
-    if (!showWhenOpen(note))
-        return;
     // The session may end while the note is open: close it, which saves it
     // or leaves its text in a rescue file; the process then ends.
     platform::TerminationWatcher termination;

@@ -23,6 +23,7 @@ class WindowList;
 namespace sync {
 class NotesFileChecker;
 }
+class NoteWindow;
 
 // The hidden control window: runs the start sequence, then lives for the
 // whole run with its 50 ms timer, the tray icon and its menu, the global hot
@@ -105,6 +106,10 @@ private:
     void closeControlWindow() override;
     std::vector<platform::DesktopWindow> topLevelWindows() override;
 
+    // Makes a note window ("Main" with its mode and note argument) and opens
+    // it: shown now, or once its password is given. nullptr when the note
+    // will not open; the window is gone then.
+    NoteWindow* openNoteWindow(const QString& mode, const QString& argument);
     void setUp();
     void addTrayIcon();
     void handleEvent(int code);
