@@ -4,6 +4,7 @@
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "notes/NoteEvents.h"
 #include "notes/NotePlacement.h"
 #include "platform/Clock.h"
 #include "platform/StdDate.h"
@@ -82,7 +83,7 @@ void ControlCommands::tick()
         break;
     case Restack:
         if (m_restackIndex < m_state.OpenNotes.size()) {
-            registry().post(m_state.OpenNotes[m_restackIndex].windowId, NoteEvent::Restack);
+            registry().post(m_state.OpenNotes[m_restackIndex].windowId, notes::NoteEvent::Restack);
             ++m_restackIndex;
         } else {
             m_mode = ShowTrayMenu;
@@ -308,9 +309,9 @@ void ControlCommands::OpenNote(const QString& argument)
     // forward, as an open note comes forward.
     const QString key = argument.left(NoteKey::Length);
     if (const int id = m_state.findOpenNote(key))
-        registry().post(id, NoteEvent::Restack);
+        registry().post(id, notes::NoteEvent::Restack);
     else if (const int asking = m_state.findOpeningNote(key))
-        registry().post(asking, NoteEvent::Restack);
+        registry().post(asking, notes::NoteEvent::Restack);
     else
         m_host.startNoteWindow(m_alarmOpen ? QStringLiteral("1") : QStringLiteral("0"), argument);
 }
@@ -387,7 +388,7 @@ void ControlCommands::TileNotes()
         }
     }
     for (const pinwell::OpenNote& n : notes)
-        registry().post(n.windowId, NoteEvent::Tile);
+        registry().post(n.windowId, notes::NoteEvent::Tile);
 }
 
 void ControlCommands::postToAllNotes(int code)
@@ -399,14 +400,14 @@ void ControlCommands::postToAllNotes(int code)
 void ControlCommands::HideAllNotes()
 {
     const bool any = !m_state.OpenNotes.empty();
-    postToAllNotes(NoteEvent::HideByCommand);
+    postToAllNotes(notes::NoteEvent::HideByCommand);
     if (any)
         m_host.setTrayPicture(QStringLiteral("jotboxD.ico"));
 }
 
 void ControlCommands::ShowAllNotes()
 {
-    postToAllNotes(NoteEvent::Show);
+    postToAllNotes(notes::NoteEvent::Show);
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
 }
 
@@ -431,11 +432,11 @@ void ControlCommands::DoubleClickAction()
     case 3:
         if (m_hiddenToggle) {
             m_hiddenToggle = false;
-            postToAllNotes(NoteEvent::Show);
+            postToAllNotes(notes::NoteEvent::Show);
             m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
         } else {
             m_hiddenToggle = true;
-            postToAllNotes(NoteEvent::HideByToggle);
+            postToAllNotes(notes::NoteEvent::HideByToggle);
             m_host.setTrayPicture(QStringLiteral("jotboxC.ico"));
         }
         return;

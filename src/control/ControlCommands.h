@@ -26,15 +26,6 @@ enum Mode : quint8 {
     ShowTrayMenu = 102, // show the tray menu at the next tick
 };
 
-// Events the control window posts to note windows.
-namespace NoteEvent {
-inline constexpr int Restack = 0x400;
-inline constexpr int Tile = 0x501;
-inline constexpr int HideByToggle = 0x510;
-inline constexpr int Show = 0x511;
-inline constexpr int HideByCommand = 0x512;
-} // namespace NoteEvent
-
 // What the routines need from the window side and the desktop.
 class ControlHost
 {

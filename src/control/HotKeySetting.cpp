@@ -1,16 +1,18 @@
 #include "control/HotKeySetting.h"
 
+#include "control/ControlEvents.h"
+
 namespace pinwell::control {
 
 const std::array<HotKeyDefinition, 6>& configurableHotKeys()
 {
     static const std::array<HotKeyDefinition, 6> keys{{
-        {Setting::CNHotKey, 'N', 1, 0x400, " for New Note Hook", 0},
-        {Setting::ONHotKey, 'O', 2, 0x406, " for Open Note Hook", 1},
-        {Setting::MGHotKey, 'M', 3, 0x40C, " for Manages Notes Hook", 2},
-        {Setting::FDHotKey, 'F', 4, 0x412, " for Find Notes Hook", 3},
-        {Setting::UHHotKey, 'U', 6, 0x418, " for UnHide Notes Hook", 5},
-        {Setting::HHotKey, 'H', 5, 0x424, " for Hide Notes Hook", 4},
+        {Setting::CNHotKey, 'N', 1, ControlEvent::NewNote, " for New Note Hook", 0},
+        {Setting::ONHotKey, 'O', 2, ControlEvent::OpenNotes, " for Open Note Hook", 1},
+        {Setting::MGHotKey, 'M', 3, ControlEvent::ManageNotes, " for Manages Notes Hook", 2},
+        {Setting::FDHotKey, 'F', 4, ControlEvent::FindNotes, " for Find Notes Hook", 3},
+        {Setting::UHHotKey, 'U', 6, ControlEvent::ShowNotes, " for UnHide Notes Hook", 5},
+        {Setting::HHotKey, 'H', 5, ControlEvent::HideNotes, " for Hide Notes Hook", 4},
     }};
     return keys;
 }
@@ -26,7 +28,7 @@ const HotKeyDefinition* hotKeyByNumber(int number)
 int hotKeyEvent(int number)
 {
     if (number == ClipboardHotKeyNumber)
-        return ClipboardLogEvent;
+        return ControlEvent::ClipboardLog;
     const HotKeyDefinition* k = hotKeyByNumber(number);
     return k ? k->event : 0;
 }

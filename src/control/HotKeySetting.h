@@ -9,7 +9,8 @@
 namespace pinwell::control {
 
 // One configurable hot key: its setting, the key it defaults to, its number,
-// the control window's event it posts, and the end of its error message.
+// the control window's event it posts (a ControlEvent), and the end of its
+// error message.
 struct HotKeyDefinition
 {
     Setting setting;
@@ -28,9 +29,9 @@ const HotKeyDefinition* hotKeyByNumber(int number);
 // The clipboard log's fixed Ctrl+Alt+P.
 inline constexpr int ClipboardHotKeyNumber = 9;
 inline constexpr char ClipboardHotKey = 'P';
-inline constexpr int ClipboardLogEvent = 0x430;
 
-// The control window's event for a hot-key number, 0 for an unknown one.
+// The control window's event (a ControlEvent) for a hot-key number, 0 for
+// an unknown one.
 int hotKeyEvent(int number);
 
 // A hot-key setting read: four characters, the first three "1" or "0" for

@@ -3,6 +3,7 @@
 // had, and no key for a command the program does not have.
 #include "control/HotKeySetting.h"
 
+#include "control/ControlEvents.h"
 #include "control/ControlHooks.h"
 #include "control/HotKeyRegistration.h"
 #include "core/ProgramState.h"
@@ -119,8 +120,10 @@ TEST(HotKeySettingTest, ValuesGiveModifiersKeyAndText)
 
 TEST(HotKeySettingTest, EveryHotKeyNumberPostsItsEvent)
 {
-    const std::pair<int, int> expected[] = {{1, 0x400}, {2, 0x406}, {3, 0x40C}, {4, 0x412},
-                                            {5, 0x424}, {6, 0x418}, {9, 0x430}, {7, 0}};
+    using namespace control::ControlEvent;
+    const std::pair<int, int> expected[] = {{1, NewNote},      {2, OpenNotes}, {3, ManageNotes},
+                                            {4, FindNotes},    {5, HideNotes}, {6, ShowNotes},
+                                            {9, ClipboardLog}, {7, 0}};
     for (const auto& [number, event] : expected)
         EXPECT_EQ(control::hotKeyEvent(number), event) << number;
 }

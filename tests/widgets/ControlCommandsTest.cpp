@@ -3,6 +3,8 @@
 // hiding and showing, the tray double click, and the hot keys and clipboard
 // notifications that reach the window.
 #include "ControlWindowFixture.h"
+#include "control/ControlEvents.h"
+#include "notes/NoteEvents.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -193,11 +195,12 @@ TEST_F(ControlCommandsTest, DoubleClickTogglesHidingWhenTaskOpenLastIsThree)
     window->commands().DoubleClickAction();
     deliver();
     EXPECT_EQ(state.StartupRetry, 0); // a tray click ends the retries
-    EXPECT_EQ(note.codes, std::vector<int>{0x510});
+    EXPECT_EQ(note.codes, std::vector<int>{notes::NoteEvent::HideByToggle});
     EXPECT_EQ(trayPicture(), QStringLiteral("JOTBOXC_ICO"));
     window->commands().DoubleClickAction();
     deliver();
-    EXPECT_EQ(note.codes, (std::vector<int>{0x510, 0x511}));
+    EXPECT_EQ(note.codes,
+              (std::vector<int>{notes::NoteEvent::HideByToggle, notes::NoteEvent::Show}));
     EXPECT_EQ(trayPicture(), QStringLiteral("JOTBOX_ICO"));
 }
 
@@ -258,7 +261,7 @@ TEST_F(ControlCommandsTest, EventsThatComeWhileARoutineRunsWaitForIt)
     {
         control::ControlCommands::BusyScope busy(window->commands());
         platform::WindowRegistry::instance().post(window->windowId(),
-                                                  EntryWindow::ManageNotesEvent);
+                                                  control::ControlEvent::ManageNotes);
         deliver();
         EXPECT_EQ(manage, 0);
     }

@@ -2,6 +2,7 @@
 // the synchronisation conditions, the per-minute alarm checks and their edge
 // cases, the restacking mode before the menu, and the attachment scan.
 #include "ControlWindowFixture.h"
+#include "notes/NoteEvents.h"
 
 using namespace pinwell;
 using namespace pinwell::testing;
@@ -258,10 +259,10 @@ TEST_F(ControlTimerTest, PopupFocusRestacksTheOpenNotesOnePerTickThenShowsTheMen
     window->commands().RightClickAction();
     EXPECT_EQ(window->mode(), EntryWindow::Restack);
     ticks(1);
-    EXPECT_EQ(a.codes, std::vector<int>{0x400});
+    EXPECT_EQ(a.codes, std::vector<int>{notes::NoteEvent::Restack});
     EXPECT_TRUE(b.codes.empty());
     ticks(1);
-    EXPECT_EQ(b.codes, std::vector<int>{0x400});
+    EXPECT_EQ(b.codes, std::vector<int>{notes::NoteEvent::Restack});
     EXPECT_EQ(window->mode(), EntryWindow::Restack);
     ticks(1);
     EXPECT_EQ(window->mode(), EntryWindow::ShowTrayMenu);

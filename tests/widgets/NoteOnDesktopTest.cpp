@@ -5,6 +5,7 @@
 // a protected note asks for its password in the middle of its own screen.
 #include "NoteTestHelpers.h"
 #include "core/ProgramState.h"
+#include "notes/NoteEvents.h"
 #include "notes/NotePlacement.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
@@ -137,7 +138,8 @@ TEST_F(NoteOnDesktopTest, TheRestoreEventBringsBackAMinimisedNoteInFront)
         if (c.maximised)
             w->showMaximized();
         if (c.hidden)
-            platform::WindowRegistry::instance().post(w->windowId(), NoteWindow::HideNoteEvent);
+            platform::WindowRegistry::instance().post(w->windowId(),
+                                                      notes::NoteEvent::HideByToggle);
         else
             w->showMinimized();
         QWidget other; // the window the user works in meanwhile

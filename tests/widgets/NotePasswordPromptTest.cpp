@@ -5,6 +5,7 @@
 // window has gone.
 #include "ControlWindowFixture.h"
 #include "NoteTestHelpers.h"
+#include "control/ControlEvents.h"
 #include "control/widgets/TrayMenu.h"
 #include "notes/widgets/GetPasswordWindow.h"
 #include "support/WarningGuard.h"
@@ -83,12 +84,12 @@ protected:
     {
         switch (GetParam().ask) {
         case Ask::TrayMenu:
-            window->runMenuChoice(TrayMenu::FirstNote, 1, locked);
+            window->runMenuChoice(control::TrayCommand::OpenNote, locked);
             deliver();
             break;
         case Ask::TrayDoubleClick:
             platform::WindowRegistry::instance().post(window->windowId(),
-                                                      EntryWindow::TrayDoubleClick);
+                                                      control::ControlEvent::TrayDoubleClick);
             deliver();
             break;
         case Ask::Alarm:
@@ -157,7 +158,8 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     EXPECT_EQ(noteWindows().size(), before + 1);
 
     // The tray menu opens.
-    platform::WindowRegistry::instance().post(window->windowId(), EntryWindow::TrayRightClick);
+    platform::WindowRegistry::instance().post(window->windowId(),
+                                              control::ControlEvent::TrayRightClick);
     deliver();
     ASSERT_NE(window->trayMenu(), nullptr);
     EXPECT_TRUE(window->trayMenu()->isVisible());
@@ -246,7 +248,7 @@ TEST_F(NotePasswordPromptTest, ExitWhileANoteAsksForItsPasswordEndsItUnopened)
     const QString locked = addNote({.title = "Locked", .text = "kept", .password = "pw"});
     start();
     ticks(1);
-    window->runMenuChoice(TrayMenu::FirstNote, 1, locked);
+    window->runMenuChoice(control::TrayCommand::OpenNote, locked);
     deliver();
     ASSERT_EQ(prompts().size(), 1u);
 

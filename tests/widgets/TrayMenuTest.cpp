@@ -169,7 +169,7 @@ TEST_F(TrayMenuTest, TheFontItemAsksForTheDisplayFontAndKeepsTheFourValues)
 
     dialogs->answerFont(
         platform::Dialogs::FontChoice{QStringLiteral("Sans"), 12, 0xFF0000, 700 | 0x1000});
-    window->runMenuChoice(14, 3, QString());
+    window->runMenuChoice(control::TrayCommand::DefaultFont, QString());
     EXPECT_EQ(settings.read(QString(), QStringLiteral("FontFace")), QStringLiteral("Sans"));
     EXPECT_EQ(settings.readInt(QString(), QStringLiteral("FontSize")), 12);
     EXPECT_EQ(settings.readInt(QString(), QStringLiteral("FontColor")), 0xFF0000);

@@ -1,9 +1,11 @@
 #include "control/widgets/EntryWindow.h"
 
+#include "control/ControlEvents.h"
 #include "control/ControlHooks.h"
 #include "control/HotKeyRegistration.h"
 #include "control/HotKeySetting.h"
 #include "control/NotesMenuModel.h"
+#include "control/TrayMenuModel.h"
 #include "control/widgets/TrayMenu.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
@@ -35,6 +37,8 @@
 #include <cstdio>
 
 namespace pinwell {
+
+namespace ControlEvent = control::ControlEvent;
 
 namespace {
 constexpr int TickMs = 50;
@@ -119,17 +123,18 @@ void EntryWindow::setUp()
 
     // The tray's mouse actions and a new tray host become events of this window.
     connect(m_tray.get(), &platform::TrayIcon::mouseAction, this, [](int action) {
-        const int code = action == platform::TrayIcon::LeftUp        ? TrayLeftClick
-                         : action == platform::TrayIcon::LeftDouble  ? TrayDoubleClick
-                         : action == platform::TrayIcon::RightUp     ? TrayRightClick
-                         : action == platform::TrayIcon::RightDouble ? TrayRightDoubleClick
-                                                                     : 0;
+        const int code = action == platform::TrayIcon::LeftUp       ? ControlEvent::TrayLeftClick
+                         : action == platform::TrayIcon::LeftDouble ? ControlEvent::TrayDoubleClick
+                         : action == platform::TrayIcon::RightUp    ? ControlEvent::TrayRightClick
+                         : action == platform::TrayIcon::RightDouble
+                             ? ControlEvent::TrayRightDoubleClick
+                             : 0;
         if (code)
             platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread, code);
     });
     connect(m_tray.get(), &platform::TrayIcon::trayHostStarted, this, [] {
         platform::WindowRegistry::instance().post(ProgramState::instance().ControlThread,
-                                                  TrayIconLost);
+                                                  ControlEvent::TrayIconLost);
     });
 
     // The clipboard log hears of every change; then the hot keys.
@@ -272,38 +277,38 @@ void EntryWindow::handleEvent(int code)
 {
     control::ControlHooks& hooks = control::ControlHooks::instance();
     switch (code) {
-    case NewNoteEvent:
+    case ControlEvent::NewNote:
         m_commands.StartupDownload();
         m_commands.NewNote();
         break;
-    case OpenNotesEvent:
+    case ControlEvent::OpenNotes:
         m_commands.OpenNotesCommand(false);
         break;
-    case ManageNotesEvent:
+    case ControlEvent::ManageNotes:
         if (hooks.manageNotes)
             hooks.manageNotes();
         break;
-    case FindNotesEvent:
+    case ControlEvent::FindNotes:
         if (hooks.findNotes && hooks.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
         break;
-    case ShowNotesEvent:
+    case ControlEvent::ShowNotes:
         m_commands.ShowAllNotes();
         break;
-    case HideNotesEvent:
+    case ControlEvent::HideNotes:
         m_commands.HideAllNotes();
         break;
-    case ClipboardLogEvent:
+    case ControlEvent::ClipboardLog:
         if (hooks.clipboardLog)
             hooks.clipboardLog(true);
         break;
-    case TrayRightClick:
+    case ControlEvent::TrayRightClick:
         m_commands.RightClickAction();
         break;
-    case TrayDoubleClick:
+    case ControlEvent::TrayDoubleClick:
         m_commands.DoubleClickAction();
         break;
-    case TrayIconLost:
+    case ControlEvent::TrayIconLost:
         m_tray->readd();
         say(QStringLiteral("tray icon added again"));
         break;
@@ -377,11 +382,9 @@ void EntryWindow::closingSteps()
 
 // ---- the control routines' window side ----
 
-namespace {
-// Shows the note once it is open: now, or after its password was given.
-// False when it will not open.
-bool showWhenOpen(NoteWindow* note)
+NoteWindow* EntryWindow::openNoteWindow(const QString& mode, const QString& argument)
 {
+    auto* note = new NoteWindow(mode, argument);
     const auto show = [note] {
         note->show();
         say(QStringLiteral("note shown ") + note->noteKey());
@@ -389,24 +392,22 @@ bool showWhenOpen(NoteWindow* note)
     switch (note->open()) {
     case NoteWindow::Opening::Opened:
         show();
-        return true;
+        return note;
     case NoteWindow::Opening::Asking:
+        // Not waited for: this window's timer, events and hot keys go on meanwhile.
         QObject::connect(note, &NoteWindow::opened, note, show);
         say(QStringLiteral("password asked ") + note->noteKey());
-        return true;
+        return note;
     case NoteWindow::Opening::Refused:
         break;
     }
     delete note;
-    return false;
+    return nullptr;
 }
-} // namespace
 
 void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
 {
-    // A protected note asks for its password without waiting for it: this
-    // window's timer, events and hot keys go on meanwhile.
-    showWhenOpen(new NoteWindow(mode, argument));
+    openNoteWindow(mode, argument);
 }
 
 void EntryWindow::setTilePosition(int windowId, int x, int y)
@@ -445,16 +446,28 @@ void EntryWindow::showTrayMenu()
                            ? control::NotesMenuModel::build(*m_sticky, state.EntryPer,
                                                             state.SortNotes != 1, Translate(10))
                            : control::NotesMenuModel();
-    auto* menu = new TrayMenu(notes, state.HotKeyTexts);
+    const control::ControlHooks& hooks = control::ControlHooks::instance();
+    control::TrayMenuInput input{notes.entries(), state.HotKeyTexts, {}};
+    // Items whose window is not part of the program are shown greyed.
+    const std::pair<bool, control::TrayCommand> present[] = {
+        {bool(hooks.findNotes), control::TrayCommand::FindNotes},
+        {bool(hooks.manageNotes), control::TrayCommand::ManageNotes},
+        {bool(hooks.clipboardLog), control::TrayCommand::ClipboardLog},
+        {bool(hooks.options), control::TrayCommand::Options},
+        {bool(hooks.about), control::TrayCommand::About},
+    };
+    for (const auto& [there, command] : present)
+        if (!there)
+            input.unavailable.push_back(command);
+    auto* menu = new TrayMenu(control::buildTrayMenu(input));
     m_menu = menu;
-    const int noteCount = menu->noteCount();
     // The choice runs once the menu is gone, outside the menu's own handling.
-    connect(menu, &TrayMenu::chosen, this, [this, menu, noteCount](int choice) {
-        const QString key = menu->noteKeyFor(choice);
-        QMetaObject::invokeMethod(
-            this, [this, choice, noteCount, key] { runMenuChoice(choice, noteCount, key); },
-            Qt::QueuedConnection);
-    });
+    connect(menu, &TrayMenu::chosen, this,
+            [this](control::TrayCommand command, const QString& noteKey) {
+                QMetaObject::invokeMethod(
+                    this, [this, command, noteKey] { runMenuChoice(command, noteKey); },
+                    Qt::QueuedConnection);
+            });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         m_commands.trayMenuClosed();
         menu->deleteLater();
@@ -475,52 +488,68 @@ void EntryWindow::showTrayMenu()
     say(QStringLiteral("tray menu shown"));
 }
 
-void EntryWindow::runMenuChoice(int choice, int noteCount, const QString& noteKey)
+void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& noteKey)
 {
     if (m_finished)
         return;
     if (m_commands.isBusy()) {
         QMetaObject::invokeMethod(
-            this, [this, choice, noteCount, noteKey] { runMenuChoice(choice, noteCount, noteKey); },
+            this, [this, command, noteKey] { runMenuChoice(command, noteKey); },
             Qt::QueuedConnection);
         return;
     }
     control::ControlCommands::BusyScope busy(m_commands);
     control::ControlHooks& hooks = control::ControlHooks::instance();
-    const int n = noteCount;
-    if (choice == TrayMenu::NewNote)
+    using control::TrayCommand;
+    switch (command) {
+    case TrayCommand::NewNote:
         m_commands.NewNote();
-    else if (choice == TrayMenu::OpenNotes)
+        break;
+    case TrayCommand::OpenNotes:
         m_commands.OpenNotesCommand(false);
-    else if (choice == TrayMenu::FindNotes) {
+        break;
+    case TrayCommand::FindNotes:
         if (hooks.findNotes && hooks.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
-    } else if (choice == TrayMenu::CloseNotes)
+        break;
+    case TrayCommand::CloseNotes:
         m_commands.CloseAllNotes();
-    else if (choice == TrayMenu::TileNotes)
+        break;
+    case TrayCommand::TileNotes:
         m_commands.TileNotes();
-    else if (choice == TrayMenu::ShowNotes)
+        break;
+    case TrayCommand::ShowNotes:
         m_commands.ShowAllNotes();
-    else if (choice == TrayMenu::HideNotes)
+        break;
+    case TrayCommand::HideNotes:
         m_commands.HideAllNotes();
-    else if (choice >= TrayMenu::FirstNote && choice < TrayMenu::FirstNote + n) {
+        break;
+    case TrayCommand::OpenNote:
         if (!noteKey.isEmpty())
             m_commands.OpenNote(noteKey);
-    } else if (choice == n + 8) {
+        break;
+    case TrayCommand::ManageNotes:
         if (hooks.manageNotes)
             hooks.manageNotes();
-    } else if (choice == n + 9) {
+        break;
+    case TrayCommand::ClipboardLog:
         if (hooks.clipboardLog)
             hooks.clipboardLog(false);
-    } else if (choice == n + 10)
+        break;
+    case TrayCommand::Options:
         runOptions();
-    else if (choice == n + 11)
+        break;
+    case TrayCommand::DefaultFont:
         chooseDefaultFont();
-    else if (choice == n + 12) {
+        break;
+    case TrayCommand::About:
         if (hooks.about)
             hooks.about();
-    } else if (choice == n + 13)
+        break;
+    case TrayCommand::Exit:
         exitApplication();
+        break;
+    }
 }
 
 void EntryWindow::runOptions()
@@ -580,12 +609,12 @@ void EntryWindow::runNoteWindow(const QString& argument)
     // A start with a note argument shows just that note and ends with it.
     notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
                              platform::Dialogs::instance());
-    auto* note = new NoteWindow(QStringLiteral("0"), argument);
+    NoteWindow* note = openNoteWindow(QStringLiteral("0"), argument);
+    if (!note)
+        return;
     QEventLoop loop;
     // A refused password closes the window unseen, which ends the run too.
     connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
-    if (!showWhenOpen(note))
-        return;
     // The session may end while the note is open: close it, which saves it
     // or leaves its text in a rescue file; the process then ends.
     platform::TerminationWatcher termination;

@@ -23,6 +23,7 @@ class WindowList;
 namespace sync {
 class NotesFileChecker;
 }
+class NoteWindow;
 
 // The hidden control window: runs the start sequence, then lives for the
 // whole run with its 50 ms timer, the tray icon and its menu, the global hot
@@ -36,21 +37,6 @@ public:
     using Mode = control::Mode;
     using enum control::Mode;
 
-    // Events other windows, the tray and the hot keys post to this window.
-    enum EventCode {
-        NewNoteEvent = 0x400,
-        OpenNotesEvent = 0x406,
-        ManageNotesEvent = 0x40C,
-        FindNotesEvent = 0x412,
-        ShowNotesEvent = 0x418,
-        HideNotesEvent = 0x424,
-        ClipboardLogEvent = 0x430,
-        TrayLeftClick = 0x941,
-        TrayRightClick = 0x942,
-        TrayDoubleClick = 0x943,
-        TrayRightDoubleClick = 0x944,
-        TrayIconLost = 0x945,
-    };
     static constexpr quint32 TrayIdentifier = 142;
 
     EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent = nullptr);
@@ -88,8 +74,8 @@ public:
     void CloseAllNotes() { m_commands.CloseAllNotes(); }
     void StopListener() { m_commands.StopListener(); }
 
-    // Carries out a choice of the tray menu (see TrayMenu for the numbers).
-    void runMenuChoice(int choice, int noteCount, const QString& noteKey);
+    // Carries out a command of the tray menu; `noteKey` names the note of OpenNote.
+    void runMenuChoice(control::TrayCommand command, const QString& noteKey);
     // The Default font item: the font dialog, then the four settings.
     void chooseDefaultFont();
 
@@ -120,6 +106,10 @@ private:
     void closeControlWindow() override;
     std::vector<platform::DesktopWindow> topLevelWindows() override;
 
+    // Makes a note window ("Main" with its mode and note argument) and opens
+    // it: shown now, or once its password is given. nullptr when the note
+    // will not open; the window is gone then.
+    NoteWindow* openNoteWindow(const QString& mode, const QString& argument);
     void setUp();
     void addTrayIcon();
     void handleEvent(int code);

@@ -1,96 +1,62 @@
 #include "control/widgets/TrayMenu.h"
 
-#include "control/ControlHooks.h"
-#include "core/ProgramState.h"
 #include "platform/widgets/Pictures.h"
 
 namespace pinwell {
 
-namespace {
-// Indexes in HotKeyTexts.
-enum { NewKey = 0, OpenKey = 1, ManageKey = 2, FindKey = 3, HideKey = 4, ShowKey = 5 };
-} // namespace
+using control::TrayMenuEntry;
 
-QString TrayMenu::escaped(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return out;
-}
-
-TrayMenu::TrayMenu(const control::NotesMenuModel& notes, const std::array<QString, 6>& keys,
-                   QWidget* parent)
-    : QMenu(parent)
+TrayMenu::TrayMenu(std::vector<TrayMenuEntry> entries, QWidget* parent)
+    : QMenu(parent), m_entries(std::move(entries))
 {
     setObjectName(QStringLiteral("TrayMenu"));
-    const control::ControlHooks& hooks = control::ControlHooks::instance();
+    addEntries(this, m_entries);
+}
 
-    addItem(this, NewNote, "jotbox2.ico", Translate(22), keys[NewKey]);
-    addSeparator();
-    addItem(this, OpenNotes, "nteopen.ico", Translate(163), keys[OpenKey]);
-    addItem(this, FindNotes, "ntefind.ico", Translate(50), keys[FindKey], bool(hooks.findNotes));
-    addItem(this, CloseNotes, "nteclose.ico", Translate(183));
-    addItem(this, TileNotes, "ntetile.ico", Translate(187));
-    addSeparator();
-    addItem(this, ShowNotes, "unhidenote.ico", Translate(239), keys[ShowKey]);
-    addItem(this, HideNotes, "hidenote.ico", Translate(240), keys[HideKey]);
-    addSeparator();
-
-    QMenu* notesMenu = addMenu(platform::picture(QStringLiteral("nteact.ico")), Translate(188));
-    notesMenu->setObjectName(QStringLiteral("NotesMenu"));
-    QMenu* target = notesMenu;
-    for (const auto& e : notes.entries()) {
+void TrayMenu::addEntries(QMenu* menu, const std::vector<TrayMenuEntry>& entries)
+{
+    for (const TrayMenuEntry& e : entries) {
         switch (e.kind) {
-        case control::NotesMenuModel::Entry::OpenGroup:
-            target = notesMenu->addMenu(escaped(e.text));
+        case TrayMenuEntry::Kind::Separator:
+            menu->addSeparator();
             break;
-        case control::NotesMenuModel::Entry::CloseGroup:
-            target = notesMenu;
-            break;
-        case control::NotesMenuModel::Entry::Note:
-            m_noteKeys.push_back(e.noteKey);
-            addItem(target, FirstNote + int(m_noteKeys.size()) - 1, nullptr, escaped(e.text));
+        case TrayMenuEntry::Kind::Submenu: {
+            QMenu* sub = e.picture.isEmpty() ? menu->addMenu(e.text)
+                                             : menu->addMenu(platform::picture(e.picture), e.text);
+            // The notes submenu is the one on the menu itself; the others
+            // are its subject groups.
+            if (menu == this)
+                sub->setObjectName(QStringLiteral("NotesMenu"));
+            addEntries(sub, e.children);
             break;
         }
+        case TrayMenuEntry::Kind::Command: {
+            // The shortcut shows in the menu's shortcut column after a tab;
+            // it is not a shortcut of the menu itself (the hot keys are global).
+            const QString label =
+                e.shortcut.isEmpty() ? e.text : e.text + QLatin1Char('\t') + e.shortcut;
+            QAction* action = menu->addAction(label);
+            if (!e.picture.isEmpty())
+                action->setIcon(platform::picture(e.picture));
+            action->setData(e.number);
+            action->setEnabled(e.enabled);
+            const control::TrayCommand command = e.command;
+            const QString key = e.noteKey;
+            connect(action, &QAction::triggered, this,
+                    [this, command, key] { Q_EMIT chosen(command, key); });
+            m_actions.push_back(action);
+            if (command == control::TrayCommand::OpenNote)
+                ++m_noteCount;
+            break;
+        }
+        }
     }
-
-    addItem(this, manageChoice(), "ntemng.ico", Translate(72), keys[ManageKey],
-            bool(hooks.manageNotes));
-    addSeparator();
-    addItem(this, clipboardLogChoice(), "paste.ico", Translate(259), QStringLiteral("Ctrl+Alt+P"),
-            bool(hooks.clipboardLog));
-    addSeparator();
-    addItem(this, optionsChoice(), "ntesetup.ico", Translate(142), QString(), bool(hooks.options));
-    addItem(this, fontChoice(), "ntefont.ico", Translate(189));
-    addSeparator();
-    addItem(this, aboutChoice(), "helps.ico", Translate(1) + QStringLiteral(" Pinwell"), QString(),
-            bool(hooks.about));
-    addSeparator();
-    addItem(this, exitChoice(), "denial.ico", Translate(190));
 }
 
-QAction* TrayMenu::addItem(QMenu* menu, int choice, const char* picture, const QString& text,
-                           const QString& shortcut, bool enabled)
+int TrayMenu::choiceOf(control::TrayCommand command) const
 {
-    // The shortcut shows in the menu's shortcut column after a tab; it is
-    // not a shortcut of the menu itself (the hot keys are global).
-    const QString label = shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut;
-    QAction* action = menu->addAction(label);
-    if (picture)
-        action->setIcon(platform::picture(QString::fromLatin1(picture)));
-    action->setData(choice);
-    action->setEnabled(enabled);
-    connect(action, &QAction::triggered, this, [this, choice] { Q_EMIT chosen(choice); });
-    m_actions.push_back(action);
-    return action;
-}
-
-QString TrayMenu::noteKeyFor(int choice) const
-{
-    const int index = choice - FirstNote;
-    if (index < 0 || index >= noteCount())
-        return {};
-    return m_noteKeys[size_t(index)];
+    const TrayMenuEntry* e = control::findTrayMenuEntry(m_entries, command);
+    return e ? e->number : 0;
 }
 
 QAction* TrayMenu::actionFor(int choice) const

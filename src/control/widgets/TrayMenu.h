@@ -1,23 +1,20 @@
 #pragma once
 
-#include "control/NotesMenuModel.h"
+#include "control/TrayMenuModel.h"
 
 #include <QMenu>
-#include <array>
 #include <vector>
 
 namespace pinwell {
 
-// The tray icon's menu, built afresh each time it is shown. Every item that
-// can be chosen carries its choice number (QAction::data): 1 to 7 the
-// commands on all notes, 8 to N + 7 the N notes of the notes submenu, then
-// Manage notes, the clipboard log, Options, Default font, About and Exit
-// (N + 8 to N + 13). Items whose window is not part of the program are shown
-// disabled.
+// The tray icon's menu, shown from the entries control::buildTrayMenu made.
+// Every item that can be chosen carries its choice number (QAction::data);
+// choosing it emits the entry's command.
 class TrayMenu : public QMenu
 {
     Q_OBJECT
 public:
+    // The choice numbers of the commands on all notes, before the notes.
     enum Choice {
         NewNote = 1,
         OpenNotes = 2,
@@ -29,34 +26,32 @@ public:
         FirstNote = 8,
     };
 
-    TrayMenu(const control::NotesMenuModel& notes, const std::array<QString, 6>& hotKeyTexts,
-             QWidget* parent = nullptr);
+    explicit TrayMenu(std::vector<control::TrayMenuEntry> entries, QWidget* parent = nullptr);
 
-    int noteCount() const { return int(m_noteKeys.size()); }
-    int manageChoice() const { return noteCount() + 8; }
-    int clipboardLogChoice() const { return noteCount() + 9; }
-    int optionsChoice() const { return noteCount() + 10; }
-    int fontChoice() const { return noteCount() + 11; }
-    int aboutChoice() const { return noteCount() + 12; }
-    int exitChoice() const { return noteCount() + 13; }
+    const std::vector<control::TrayMenuEntry>& entries() const { return m_entries; }
+    int noteCount() const { return m_noteCount; }
+    int manageChoice() const { return choiceOf(control::TrayCommand::ManageNotes); }
+    int clipboardLogChoice() const { return choiceOf(control::TrayCommand::ClipboardLog); }
+    int optionsChoice() const { return choiceOf(control::TrayCommand::Options); }
+    int fontChoice() const { return choiceOf(control::TrayCommand::DefaultFont); }
+    int aboutChoice() const { return choiceOf(control::TrayCommand::About); }
+    int exitChoice() const { return choiceOf(control::TrayCommand::Exit); }
 
-    // The note of a choice from the notes submenu; empty for other choices.
-    QString noteKeyFor(int choice) const;
     // The item of a choice number; nullptr when there is none.
     QAction* actionFor(int choice) const;
 
-    // "&" shows as typed in a menu text only when doubled.
-    static QString escaped(const QString& text);
-
 Q_SIGNALS:
-    void chosen(int choice);
+    // The command of the item chosen, and the note it names for OpenNote.
+    void chosen(control::TrayCommand command, const QString& noteKey);
 
 private:
-    QAction* addItem(QMenu* menu, int choice, const char* picture, const QString& text,
-                     const QString& shortcut = QString(), bool enabled = true);
+    void addEntries(QMenu* menu, const std::vector<control::TrayMenuEntry>& entries);
+    // The choice number of the first entry with that command; 0 when none.
+    int choiceOf(control::TrayCommand command) const;
 
-    std::vector<QString> m_noteKeys;
+    std::vector<control::TrayMenuEntry> m_entries;
     std::vector<QAction*> m_actions;
+    int m_noteCount = 0;
 };
 
 } // namespace pinwell

@@ -35,13 +35,6 @@ class NoteWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // Posted event codes.
-    static constexpr int RestackNoteEvent = 0x400;
-    static constexpr int TileNoteEvent = 0x501;
-    static constexpr int HideNoteEvent = 0x510;
-    static constexpr int ShowNoteEvent = 0x511;
-    static constexpr int HideNoteCommandEvent = 0x512;
-
     // The toolbar from left to right.
     enum ToolbarButton {
         ClearButton,
@@ -132,7 +125,7 @@ public:
     // Runs a command; false when it ended with an error.
     bool runCommand(notes::NoteCommand command, int argument = 0, Source source = Source::Key);
 
-    // Written by the control window before it posts TileNoteEvent.
+    // Written by the control window before it posts notes::NoteEvent::Tile.
     void setTilePosition(int x, int y) { m_tileX = x, m_tileY = y; }
 
     // Writes the note; 0 or the store's error.

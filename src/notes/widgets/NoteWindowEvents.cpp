@@ -2,6 +2,7 @@
 // and window events, the events other windows post to it, and closing.
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "notes/NoteEvents.h"
 #include "notes/NotePlacement.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/NoteTextBox.h"
@@ -196,7 +197,7 @@ void NoteWindow::customEvent(QEvent* event)
     if (m_prompt) {
         // Not open yet: asked for again, its password prompt comes forward;
         // a close-down ends it. Nothing shows the note before its password.
-        if (code == RestackNoteEvent || code == platform::Event::Restore ||
+        if (code == notes::NoteEvent::Restack || code == platform::Event::Restore ||
             code == platform::Event::GainFocus) {
             m_prompt->raise();
             m_prompt->activateWindow();
@@ -206,21 +207,21 @@ void NoteWindow::customEvent(QEvent* event)
         return;
     }
     switch (code) {
-    case TileNoteEvent:
+    case notes::NoteEvent::Tile:
         stopFade();
         move(m_tileX, m_tileY);
         resize(250 + ProgramState::instance().TileStep, 250);
         break;
-    case ShowNoteEvent:
+    case notes::NoteEvent::Show:
         stopFade();
         show();
         break;
-    case HideNoteEvent:
-    case HideNoteCommandEvent:
+    case notes::NoteEvent::HideByToggle:
+    case notes::NoteEvent::HideByCommand:
         stopFade();
         hide();
         break;
-    case RestackNoteEvent:
+    case notes::NoteEvent::Restack:
         stopFade();
         raise();
         break;
