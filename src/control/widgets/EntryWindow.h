@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlCommands.h"
+#include "control/ControlServices.h"
 #include "control/widgets/TrayMenu.h"
 #include "core/StartSequence.h"
 #include "core/Tables.h"
@@ -20,9 +21,6 @@ class TerminationWatcher;
 class TrayIcon;
 class WindowList;
 } // namespace platform
-namespace sync {
-class NotesFileChecker;
-}
 
 // The hidden control window: runs the start sequence, then lives for the
 // whole run with its 50 ms timer, the tray icon and its menu, the global hot
@@ -53,7 +51,10 @@ public:
     };
     static constexpr quint32 TrayIdentifier = 142;
 
-    EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent = nullptr);
+    // services: what the window reaches in the other subsystems (the
+    // program's come from app::controlServices(); tests may hand in their own).
+    EntryWindow(platform::SettingsStore& settings, StartEnvironment env,
+                control::ControlServices services, QWidget* parent = nullptr);
     ~EntryWindow() override;
 
     // The desktop's hot keys and window list; tests put their own in before
@@ -74,8 +75,8 @@ public:
     // The tray menu while it is shown.
     TrayMenu* trayMenu() const { return m_menu; }
     // The check of the notes file that runs once the start is over (made by
-    // start(), begun when the event loop next runs).
-    sync::NotesFileChecker* notesFileCheck() const { return m_fileCheck.get(); }
+    // start(), begun when the event loop next runs); nullptr without one.
+    QObject* notesFileCheck() const { return m_fileCheck.object.get(); }
 
     // The tray's Exit: close the notes at the next tick, this window at the one after.
     void exitApplication();
@@ -129,6 +130,7 @@ private:
     void stopNotesFileCheck();
 
     platform::SettingsStore& m_settings;
+    control::ControlServices m_services;
     QStringList m_arguments;
     StartSequence m_start;
     std::unique_ptr<StickyTable> m_sticky;
@@ -139,7 +141,7 @@ private:
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
-    std::unique_ptr<sync::NotesFileChecker> m_fileCheck;
+    control::BackgroundJob m_fileCheck;
     QPointer<TrayMenu> m_menu;
     std::vector<int> m_deferred; // events that came while a routine ran
     QBasicTimer m_timer;
