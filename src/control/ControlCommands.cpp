@@ -1,11 +1,11 @@
 #include "control/ControlCommands.h"
 
 #include "control/ControlHooks.h"
+#include "core/NoteFileName.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "notes/NoteEvents.h"
-#include "notes/NotePlacement.h"
 #include "platform/Clock.h"
 #include "platform/StdDate.h"
 #include "platform/WindowRegistry.h"

@@ -1,7 +1,7 @@
 #include "control/NotesMenuModel.h"
 
 #include "core/NoteKey.h"
-#include "notes/NoteText.h"
+#include "core/NoteText.h"
 
 namespace pinwell::control {
 

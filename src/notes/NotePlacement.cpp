@@ -11,41 +11,6 @@ namespace {
 const int BuiltInColors[7] = {1343487, 16446445, 12640912, 10790143, 16764108, 1404400, 14996724};
 }
 
-std::optional<QRect> storedGeometry(const QString& fileName)
-{
-    if (fileName.left(6).trimmed().isEmpty())
-        return std::nullopt;
-    int v[4];
-    for (int i = 0; i < 4; ++i) {
-        const auto n = pictures::deformat(QStringLiteral("n-06"), fileName.mid(i * 6, 6));
-        if (!n)
-            return std::nullopt;
-        v[i] = int(*n);
-    }
-    return QRect(v[0], v[1], v[2], v[3]);
-}
-
-QString attachmentText(const QString& fileName)
-{
-    QString a = fileName.mid(24, AttachmentLength);
-    while (a.endsWith(QLatin1Char(' ')))
-        a.chop(1);
-    return a;
-}
-
-QString packFileName(const std::optional<QRect>& geometry, const QString& attachment)
-{
-    QString out;
-    if (geometry) {
-        for (int v : {geometry->x(), geometry->y(), geometry->width(), geometry->height()})
-            out += pictures::format(QStringLiteral("n-06"), v);
-    }
-    out = out.leftJustified(24, QLatin1Char(' '), true);
-    out += attachment.left(AttachmentLength).leftJustified(AttachmentLength, QLatin1Char(' '));
-    out += QLatin1Char('Y');
-    return out;
-}
-
 namespace {
 
 constexpr int MinVisible = 32;

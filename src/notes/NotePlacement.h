@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NoteFileName.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -7,23 +9,14 @@
 #include <array>
 #include <optional>
 
-// Where a note window goes and how it looks: the packed STI:FILENAME field,
-// the screen rules for a stored position, the cascade, colours and the title.
+// Where a note window goes and how it looks (the packed STI:FILENAME field
+// is read and written by core/NoteFileName.h): the screen rules for a stored position, the cascade,
+// colours and the title.
 namespace pinwell {
 struct Sticky;
 }
 
 namespace pinwell::notes {
-
-inline constexpr int AttachmentLength = 128;
-
-// Characters 1-24: x, y, width, height ("n-06" each), or 24 blanks.
-std::optional<QRect> storedGeometry(const QString& fileName);
-// Characters 25-152, trailing blanks removed.
-QString attachmentText(const QString& fileName);
-// The whole field: geometry (blanks when none, e.g. minimised), the
-// attachment text, and the web-update mark "Y" at 153.
-QString packFileName(const std::optional<QRect>& geometry, const QString& attachment);
 
 // Where a note with a stored place opens on a desktop made of these screens
 // (their rectangles in desktop pixels, as the window system reports them; the

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/NoteText.h"
 #include "core/Tables.h"
-#include "notes/NoteText.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/NoteText.h"
+#include "core/NoteText.h"
 
 #include <QByteArray>
 #include <QDateTime>

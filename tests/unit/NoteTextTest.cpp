@@ -1,5 +1,5 @@
 // The stored form of a note's text and the packed window field.
-#include "notes/NoteText.h"
+#include "core/NoteText.h"
 
 #include "core/FormatPictures.h"
 #include "core/Tables.h"

@@ -3,6 +3,7 @@
 // run's private data folder, with a fixed clock, scripted dialogs, and the
 // desktop's hot keys and window list replaced by ones the test drives.
 
+#include "app/widgets/Subsystems.h"
 #include "control/ControlHooks.h"
 #include "control/widgets/EntryWindow.h"
 #include "core/NoteKey.h"
@@ -160,7 +161,7 @@ protected:
     {
         StartEnvironment e = env();
         e.arguments = arguments;
-        window = std::make_unique<EntryWindow>(settings, e);
+        window = std::make_unique<EntryWindow>(settings, e, app::controlServices());
         auto k = std::make_unique<FakeHotKeys>();
         keys = k.get();
         window->setHotKeys(std::move(k));

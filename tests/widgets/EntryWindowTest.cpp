@@ -3,6 +3,8 @@
 // system goes the same way.
 #include "control/widgets/EntryWindow.h"
 
+#include "app/widgets/Subsystems.h"
+#include "control/ControlServices.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
 #include "platform/WindowRegistry.h"
@@ -68,9 +70,49 @@ protected:
 
 } // namespace
 
+TEST_F(EntryWindowTest, AWindowBuiltWithItsOwnServicesReachesTheOtherSubsystemsThroughThem)
+{
+    QStringList calls;
+    control::ControlServices services;
+    services.reportRescueFiles = [&](const QString& dir, platform::SettingsStore&) {
+        calls << QStringLiteral("rescue files ") + (dir == dataDir ? "here" : "elsewhere");
+    };
+    services.notesFileCheck = [&](const QString&, std::function<void(int, bool)> checked) {
+        calls << QStringLiteral("check made");
+        control::BackgroundJob job;
+        job.object = std::make_unique<QObject>();
+        job.start = [&calls, checked] {
+            calls << QStringLiteral("check started");
+            checked(0, false);
+        };
+        job.cancel = [&calls] { calls << QStringLiteral("check cancelled"); };
+        return job;
+    };
+    services.openNoteWindow = [&](const QString& mode, const QString& argument) {
+        calls << QStringLiteral("open %1 %2").arg(mode, argument.right(3));
+    };
+    services.exitStep = [&](int first, int second) {
+        calls << QStringLiteral("exit step %1 %2").arg(first).arg(second);
+    };
+
+    EntryWindow window(settings, env(), std::move(services));
+    ASSERT_TRUE(window.start());
+    EXPECT_EQ(calls, QStringList({"rescue files here", "check made"}));
+    QCoreApplication::processEvents(); // the check begins once the loop runs
+    window.commands().NewNote();
+    window.exitApplication();
+    window.tick();
+    window.tick();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window.isFinished());
+    calls.removeDuplicates(); // each close route cancels the check; once is enough
+    EXPECT_EQ(calls, QStringList({"rescue files here", "check made", "check started", "open 0 WIN",
+                                  "check cancelled", "exit step 1 0"}));
+}
+
 TEST_F(EntryWindowTest, ExitClosesNotesThenTheWindowAndKeepsARollBackCopy)
 {
-    EntryWindow window(settings, env());
+    EntryWindow window(settings, env(), app::controlServices());
     ASSERT_TRUE(window.start());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(ProgramState::instance().ControlThread, window.windowId());
@@ -104,7 +146,7 @@ TEST_F(EntryWindowTest, ExitClosesNotesThenTheWindowAndKeepsARollBackCopy)
 TEST_F(EntryWindowTest, FirstStartAddsADefaultSubject)
 {
     {
-        EntryWindow window(settings, env());
+        EntryWindow window(settings, env(), app::controlServices());
         ASSERT_TRUE(window.start());
     }
     Sticky2Table subjects(dataDir);
@@ -220,12 +262,14 @@ TEST_F(EntryWindowTest, ADamagedNotesFileIsToldOnceAndNeverRotatedIntoTheRing)
         dialogs->clear();
         resetExitStepForTests();
         ProgramState::instance().reset();
-        EntryWindow window(settings, env());
+        EntryWindow window(settings, env(), app::controlServices());
         ASSERT_TRUE(window.start());
         ASSERT_NE(window.notesFileCheck(), nullptr);
-        QSignalSpy checked(window.notesFileCheck(), &sync::NotesFileChecker::checked);
+        auto* check = qobject_cast<sync::NotesFileChecker*>(window.notesFileCheck());
+        ASSERT_NE(check, nullptr);
+        QSignalSpy checked(check, &sync::NotesFileChecker::checked);
         // Nothing of the check belongs to the start itself.
-        EXPECT_FALSE(window.notesFileCheck()->isRunning());
+        EXPECT_FALSE(check->isRunning());
         const auto damageMessages = [&] {
             std::vector<platform::testing::ScriptedDialogs::Call> found;
             for (const auto& call : dialogs->calls(Kind::GeneralError))

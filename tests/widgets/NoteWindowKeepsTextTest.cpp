@@ -3,9 +3,9 @@
 // a note open in another window is brought forward rather than opened twice,
 // and a record rewritten under an open window keeps both texts.
 #include "NoteTestHelpers.h"
+#include "core/NoteText.h"
 #include "core/ProgramState.h"
 #include "notes/NoteLock.h"
-#include "notes/NoteText.h"
 #include "notes/widgets/NoteTextBox.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"

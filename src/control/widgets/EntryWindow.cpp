@@ -7,13 +7,12 @@
 #include "control/NotesMenuModel.h"
 #include "control/TrayMenuModel.h"
 #include "control/widgets/TrayMenu.h"
-#include "converter/ConverterLauncher.h"
+#include "core/ConverterExit.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartupSettings.h"
+#include "core/TestHooks.h"
 #include "core/widgets/FirstRunWindow.h"
-#include "notes/RescueFile.h"
-#include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
@@ -21,8 +20,6 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/widgets/ClipboardWatch.h"
 #include "platform/widgets/TrayIcon.h"
-#include "sync/ExitStep.h"
-#include "sync/NotesFileCheck.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -45,23 +42,12 @@ constexpr int TickMs = 50;
 // The menu opens this far above the bottom edge when "PopupSkip" is set.
 constexpr int PopupSkipLift = 23;
 
-bool testHooks()
-{
-    return qgetenv("PINWELL_TEST_HOOKS") == "1";
-}
-
-// Under the test hooks the desktop tests follow the program by these lines.
-void say(const QString& text)
-{
-    if (!testHooks())
-        return;
-    std::fprintf(stderr, "jotbox: %s\n", qUtf8Printable(text));
-    std::fflush(stderr);
-}
 } // namespace
 
-EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_arguments(env.arguments),
+EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env,
+                         control::ControlServices services, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_services(std::move(services)),
+      m_arguments(env.arguments),
       m_start(*this, settings, ProgramState::instance(), std::move(env)),
       m_commands(*this, settings, ProgramState::instance()),
       m_tray(std::make_unique<platform::TrayIcon>())
@@ -96,8 +82,8 @@ bool EntryWindow::start()
     ProgramState::instance().ShuttingDown = 0;
     if (!m_start.run())
         return false;
-    notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
-                             platform::Dialogs::instance());
+    if (m_services.reportRescueFiles)
+        m_services.reportRescueFiles(ProgramState::instance().DataDirectory, m_settings);
     setUp();
     return true;
 }
@@ -188,20 +174,19 @@ void EntryWindow::setUp()
     postDeferredEvents();
     // The check of the notes file reads every page: on a worker thread, and
     // only once the event loop runs, that is after the start-up notes are up.
-    m_fileCheck = std::make_unique<sync::NotesFileChecker>(state.DataDirectory);
-    connect(m_fileCheck.get(), &sync::NotesFileChecker::checked, this,
-            [](const sync::NotesFileHealth& health, bool told) {
-                say(QStringLiteral("notes file check: ") +
-                    (health.rc == 0 ? QStringLiteral("passed")
-                     : health.rc == 36
-                         ? QStringLiteral("damaged") +
-                               (told ? QStringLiteral(", told") : QStringLiteral(", told before"))
-                         : QStringLiteral("not checked, ") + store::storeErrorText(health.rc)));
-            });
-    QTimer::singleShot(0, m_fileCheck.get(), [this] {
-        if (m_finished)
+    if (!m_services.notesFileCheck)
+        return;
+    m_fileCheck = m_services.notesFileCheck(state.DataDirectory, [](int rc, bool told) {
+        say(QStringLiteral("notes file check: ") +
+            (rc == 0    ? QStringLiteral("passed")
+             : rc == 36 ? QStringLiteral("damaged") +
+                              (told ? QStringLiteral(", told") : QStringLiteral(", told before"))
+                        : QStringLiteral("not checked, ") + store::storeErrorText(rc)));
+    });
+    QTimer::singleShot(0, this, [this] {
+        if (m_finished || !m_fileCheck.start)
             return;
-        m_fileCheck->start();
+        m_fileCheck.start();
         say(QStringLiteral("notes file check started"));
     });
 }
@@ -210,8 +195,8 @@ void EntryWindow::setUp()
 // notes' saves and the exit step's own check must not wait for it.
 void EntryWindow::stopNotesFileCheck()
 {
-    if (m_fileCheck)
-        m_fileCheck->cancel();
+    if (m_fileCheck.cancel)
+        m_fileCheck.cancel();
 }
 
 void EntryWindow::addTrayIcon()
@@ -345,7 +330,8 @@ void EntryWindow::logOffRoute()
         platform::WindowRegistry::instance().post(state.ListenerThread, platform::Event::CloseDown);
     QCoreApplication::processEvents();
     QThread::msleep(200);
-    ApplicationExitStep(1, 0);
+    if (m_services.exitStep)
+        m_services.exitStep(1, 0);
 }
 
 void EntryWindow::closingSteps()
@@ -372,7 +358,8 @@ void EntryWindow::closingSteps()
             m_sticky->close();
         if (m_sticky2)
             m_sticky2->close();
-        ApplicationExitStep(1, 0);
+        if (m_services.exitStep)
+            m_services.exitStep(1, 0);
     }
     m_commands.setNotesTable(nullptr);
     m_tray->RemoveTrayIcon();
@@ -382,38 +369,16 @@ void EntryWindow::closingSteps()
 
 // ---- the control routines' window side ----
 
-NoteWindow* EntryWindow::openNoteWindow(const QString& mode, const QString& argument)
-{
-    auto* note = new NoteWindow(mode, argument);
-    const auto show = [note] {
-        note->show();
-        say(QStringLiteral("note shown ") + note->noteKey());
-    };
-    switch (note->open()) {
-    case NoteWindow::Opening::Opened:
-        show();
-        return note;
-    case NoteWindow::Opening::Asking:
-        // Not waited for: this window's timer, events and hot keys go on meanwhile.
-        QObject::connect(note, &NoteWindow::opened, note, show);
-        say(QStringLiteral("password asked ") + note->noteKey());
-        return note;
-    case NoteWindow::Opening::Refused:
-        break;
-    }
-    delete note;
-    return nullptr;
-}
-
 void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
 {
-    openNoteWindow(mode, argument);
+    if (m_services.openNoteWindow)
+        m_services.openNoteWindow(mode, argument);
 }
 
 void EntryWindow::setTilePosition(int windowId, int x, int y)
 {
-    if (auto* note = qobject_cast<NoteWindow*>(platform::WindowRegistry::instance().find(windowId)))
-        note->setTilePosition(x, y);
+    if (m_services.moveNoteWindow)
+        m_services.moveNoteWindow(windowId, x, y);
 }
 
 void EntryWindow::setTrayPicture(const QString& fileLikeName)
@@ -607,26 +572,20 @@ void EntryWindow::runFirstRun()
 void EntryWindow::runNoteWindow(const QString& argument)
 {
     // A start with a note argument shows just that note and ends with it.
-    notes::reportRescueFiles(ProgramState::instance().DataDirectory, m_settings,
-                             platform::Dialogs::instance());
-    NoteWindow* note = openNoteWindow(QStringLiteral("0"), argument);
-    if (!note)
-        return;
-    QEventLoop loop;
-    // A refused password closes the window unseen, which ends the run too.
-    connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
-    // The session may end while the note is open: close it, which saves it
-    // or leaves its text in a rescue file; the process then ends.
-    platform::TerminationWatcher termination;
-    connect(&termination, &platform::TerminationWatcher::terminationRequested, note,
-            &NoteWindow::closeForSessionEnd);
-    loop.exec();
+    if (m_services.reportRescueFiles)
+        m_services.reportRescueFiles(ProgramState::instance().DataDirectory, m_settings);
+    if (m_services.runNoteWindow)
+        m_services.runNoteWindow(argument);
 }
 
 int EntryWindow::runConverter(const QString& programDirectory, const QString& dataDirectory,
                               QString& report)
 {
-    return launchConverter(programDirectory, dataDirectory, &report);
+    if (!m_services.runConverter) {
+        report = QStringLiteral("this build has no converter");
+        return ConverterDidNotStart;
+    }
+    return m_services.runConverter(programDirectory, dataDirectory, report);
 }
 
 } // namespace pinwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlCommands.h"
+#include "control/ControlServices.h"
 #include "control/widgets/TrayMenu.h"
 #include "core/StartSequence.h"
 #include "core/Tables.h"
@@ -20,10 +21,6 @@ class TerminationWatcher;
 class TrayIcon;
 class WindowList;
 } // namespace platform
-namespace sync {
-class NotesFileChecker;
-}
-class NoteWindow;
 
 // The hidden control window: runs the start sequence, then lives for the
 // whole run with its 50 ms timer, the tray icon and its menu, the global hot
@@ -39,7 +36,10 @@ public:
 
     static constexpr quint32 TrayIdentifier = 142;
 
-    EntryWindow(platform::SettingsStore& settings, StartEnvironment env, QWidget* parent = nullptr);
+    // services: what the window reaches in the other subsystems (the
+    // program's come from app::controlServices(); tests may hand in their own).
+    EntryWindow(platform::SettingsStore& settings, StartEnvironment env,
+                control::ControlServices services, QWidget* parent = nullptr);
     ~EntryWindow() override;
 
     // The desktop's hot keys and window list; tests put their own in before
@@ -60,8 +60,8 @@ public:
     // The tray menu while it is shown.
     TrayMenu* trayMenu() const { return m_menu; }
     // The check of the notes file that runs once the start is over (made by
-    // start(), begun when the event loop next runs).
-    sync::NotesFileChecker* notesFileCheck() const { return m_fileCheck.get(); }
+    // start(), begun when the event loop next runs); nullptr without one.
+    QObject* notesFileCheck() const { return m_fileCheck.object.get(); }
 
     // The tray's Exit: close the notes at the next tick, this window at the one after.
     void exitApplication();
@@ -106,10 +106,6 @@ private:
     void closeControlWindow() override;
     std::vector<platform::DesktopWindow> topLevelWindows() override;
 
-    // Makes a note window ("Main" with its mode and note argument) and opens
-    // it: shown now, or once its password is given. nullptr when the note
-    // will not open; the window is gone then.
-    NoteWindow* openNoteWindow(const QString& mode, const QString& argument);
     void setUp();
     void addTrayIcon();
     void handleEvent(int code);
@@ -119,6 +115,7 @@ private:
     void stopNotesFileCheck();
 
     platform::SettingsStore& m_settings;
+    control::ControlServices m_services;
     QStringList m_arguments;
     StartSequence m_start;
     std::unique_ptr<StickyTable> m_sticky;
@@ -129,7 +126,7 @@ private:
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
-    std::unique_ptr<sync::NotesFileChecker> m_fileCheck;
+    control::BackgroundJob m_fileCheck;
     QPointer<TrayMenu> m_menu;
     std::vector<int> m_deferred; // events that came while a routine ran
     QBasicTimer m_timer;

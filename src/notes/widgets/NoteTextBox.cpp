@@ -1,6 +1,6 @@
 #include "notes/widgets/NoteTextBox.h"
 
-#include "notes/NoteText.h"
+#include "core/NoteText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/NoteText.h"
 #include "core/Tables.h"
 #include "notes/NoteMenu.h"
-#include "notes/NoteText.h"
 #include "notes/widgets/GetPasswordWindow.h"
 
 #include <QBasicTimer>

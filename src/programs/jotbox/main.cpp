@@ -1,5 +1,6 @@
 // jotbox: the notes application. Prepares the process, then runs the hidden
 // control window until it closes.
+#include "app/widgets/Subsystems.h"
 #include "control/widgets/EntryWindow.h"
 #include "core/CommandLine.h"
 #include "core/CrashHandler.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     font.setFamilies({QStringLiteral("Tahoma"), font.family()});
     QApplication::setFont(font);
 
-    EntryWindow control(platform::SettingsStore::user(), env);
+    EntryWindow control(platform::SettingsStore::user(), env, app::controlServices());
     if (!control.start())
         return control.startExitCode();
     setCrashReportFolder(crashReportFolder(ProgramState::instance().DataDirectory));

@@ -1,4 +1,4 @@
-#include "notes/NoteText.h"
+#include "core/NoteText.h"
 
 #include "platform/store/Blanks.h"
 #include "platform/store/Utf8Cut.h"
