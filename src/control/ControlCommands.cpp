@@ -1,6 +1,7 @@
 #include "control/ControlCommands.h"
 
-#include "control/ControlHooks.h"
+#include "control/ControlServices.h"
+#include "core/AttachScan.h"
 #include "core/NoteFileName.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
@@ -44,8 +45,8 @@ platform::WindowRegistry& registry()
 } // namespace
 
 ControlCommands::ControlCommands(ControlHost& host, platform::SettingsStore& settings,
-                                 ProgramState& state)
-    : m_host(host), m_settings(settings), m_state(state)
+                                 ProgramState& state, const ControlServices& services)
+    : m_host(host), m_settings(settings), m_state(state), m_services(services)
 {
 }
 
@@ -125,7 +126,7 @@ void ControlCommands::idleTick()
     if (m_state.StartupRetry == 1)
         return;
     WebUpdateCheck();
-    if (!ControlHooks::instance().attachCollecting && ++m_scanCount >= TicksPerScan) {
+    if (!AttachScan::instance().collecting && ++m_scanCount >= TicksPerScan) {
         m_scanCount = 0;
         AttachmentScan();
     }
@@ -209,7 +210,7 @@ void ControlCommands::runSync(int mode)
 {
     m_state.SyncSilent = 1;
     m_host.setTrayPicture(QStringLiteral("notes2.ico"));
-    ControlHooks::instance().ftpSynchronize(mode);
+    m_services.ftpSynchronize(mode);
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
     m_state.SyncSilent = 0;
 }
@@ -221,8 +222,7 @@ void ControlCommands::HourlyUpload()
         QStringLiteral("%1").arg(sinceMidnight / StdTime::Hour, 2, 10, QLatin1Char('0'));
     if (hour == m_lastHour)
         return;
-    if (syncConditionsForTimedRun() && m_state.OpenNotes.empty() &&
-        ControlHooks::instance().ftpSynchronize)
+    if (syncConditionsForTimedRun() && m_state.OpenNotes.empty() && m_services.ftpSynchronize)
         runSync(1);
     m_lastHour = hour;
 }
@@ -232,7 +232,7 @@ void ControlCommands::WebUpdateCheck()
     if (m_state.SyncAfterTime <= 0 || m_state.SyncAfterTime >= platform::Clock::clockTime())
         return;
     m_state.SyncAfterTime = 0;
-    if (syncConditionsForTimedRun() && ControlHooks::instance().ftpSynchronize)
+    if (syncConditionsForTimedRun() && m_services.ftpSynchronize)
         runSync(4);
 }
 
@@ -240,12 +240,12 @@ void ControlCommands::StartupDownload()
 {
     // Without a synchronisation run to call there is nothing to download.
     if (m_state.StartupSyncDone == 1 || !settings::readFlag(m_settings, Setting::FTPShutdownSync) ||
-        !ControlHooks::instance().ftpSynchronize)
+        !m_services.ftpSynchronize)
         return;
     m_state.DownloadPending = 1;
     m_state.StartupSyncDone = 1;
     m_host.setTrayPicture(QStringLiteral("notes2.ico"));
-    ControlHooks::instance().ftpSynchronize(2);
+    m_services.ftpSynchronize(2);
     m_host.setTrayPicture(m_state.StartupRetry == 1 ? QStringLiteral("notes3.ico")
                                                     : QStringLiteral("jotbox.ico"));
 }
@@ -516,13 +516,13 @@ void ControlCommands::AttachmentScan()
 {
     if (m_attached.empty())
         return;
-    ControlHooks& hooks = ControlHooks::instance();
+    AttachScan& scan = AttachScan::instance();
     QStringList current;
     for (const platform::DesktopWindow& w : m_host.topLevelWindows()) {
-        if (!w.visible || (hooks.attachExcludedWindow != 0 && w.id == hooks.attachExcludedWindow))
+        if (!w.visible || (scan.excludedWindow != 0 && w.id == scan.excludedWindow))
             continue;
-        if (!hooks.attachSkipFlag) {
-            hooks.attachSkipFlag = true;
+        if (!scan.skipFlag) {
+            scan.skipFlag = true;
             continue;
         }
         const QString title = trimmedRight(w.title.left(AttachmentTitleLength));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ControlServices.h"
 #include "core/Tables.h"
 #include "platform/WindowList.h"
 
@@ -69,7 +70,10 @@ public:
     static constexpr int AttachmentTitleLength = 128;
     static constexpr int AttachmentCompareLength = 100;
 
-    ControlCommands(ControlHost& host, platform::SettingsStore& settings, ProgramState& state);
+    // services: what the routines reach in other subsystems (the control
+    // window's, which outlive this object).
+    ControlCommands(ControlHost& host, platform::SettingsStore& settings, ProgramState& state,
+                    const ControlServices& services);
 
     // The control window's handle on the notes table, once it is open. The
     // routines that read notes do nothing without it.
@@ -155,6 +159,7 @@ private:
     StickyTable* m_sticky = nullptr;
     platform::SettingsStore& m_settings;
     ProgramState& m_state;
+    const ControlServices& m_services;
 
     quint8 m_mode = Idle;
     int m_waitCount = 0;

@@ -54,6 +54,31 @@ struct ControlServices
                                 std::function<void(int rc, bool told)> checked)>
         notesFileCheck;
 
+    // ---- the tray menu's and the hot keys' windows ----
+    // Manage notes: starts the window and returns.
+    std::function<void()> manageNotes;
+    // The Find window, modal; 1 when the notes it found are to be opened.
+    std::function<int()> findNotes;
+    // The clipboard log window; modal when started by its hot key.
+    std::function<void(bool modal)> clipboardLog;
+    // The options window, modal.
+    std::function<void()> options;
+    // Puts the roll-back copy named in RestoreFileName back in place of the
+    // data file (after the options window asked for it).
+    std::function<void()> restoreRollBackCopy;
+    // The About box, modal.
+    std::function<void()> about;
+
+    // ---- clipboard log, network, synchronisation ----
+    // The clipboard log's recorder: called at every change of the clipboard.
+    std::function<void()> clipboardRecorder;
+    // Starts the network listener.
+    std::function<void()> startListener;
+    // One synchronisation run with the FTP server (modes 1 upload,
+    // 2 download, 4 web pages only). It runs on the control window's thread
+    // and returns when the run is over.
+    std::function<void(int mode)> ftpSynchronize;
+
     // ---- converter ----
     // Runs jotboxcvt on the data directory and waits for it; its exit code
     // (or ConverterDidNotStart / ConverterDidNotEnd) and its last error line.

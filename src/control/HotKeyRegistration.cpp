@@ -1,6 +1,6 @@
 #include "control/HotKeyRegistration.h"
 
-#include "control/ControlHooks.h"
+#include "control/ControlServices.h"
 #include "control/HotKeySetting.h"
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -28,14 +28,14 @@ int platformModifiers(int modifiers)
 }
 } // namespace
 
-std::set<int> availableHotKeyCommands(const ControlHooks& hooks)
+std::set<int> availableHotKeyCommands(const ControlServices& services)
 {
     std::set<int> numbers{1, 2, 5, 6}; // new, open, hide and show notes
-    if (hooks.manageNotes)
+    if (services.manageNotes)
         numbers.insert(3);
-    if (hooks.findNotes)
+    if (services.findNotes)
         numbers.insert(4);
-    if (hooks.clipboardLog)
+    if (services.clipboardLog)
         numbers.insert(ClipboardHotKeyNumber);
     return numbers;
 }

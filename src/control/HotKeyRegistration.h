@@ -12,12 +12,12 @@ class SettingsStore;
 
 namespace control {
 
-struct ControlHooks;
+struct ControlServices;
 
 // The hot-key numbers whose commands this program has: new, open, show and
 // hide notes always; manage notes, find notes and the clipboard log once
 // their subsystem has set its hook.
-std::set<int> availableHotKeyCommands(const ControlHooks& hooks);
+std::set<int> availableHotKeyCommands(const ControlServices& services);
 
 // Reads the six hot-key settings, keeps their display texts in
 // state.HotKeyTexts and registers the keys in their fixed order (new note,

@@ -4,7 +4,7 @@
 #include "control/HotKeySetting.h"
 
 #include "control/ControlEvents.h"
-#include "control/ControlHooks.h"
+#include "control/ControlServices.h"
 #include "control/HotKeyRegistration.h"
 #include "core/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -237,7 +237,7 @@ TEST_F(HotKeyRegistrationTest, OnlyTheKeysOfCommandsThatExistAreGrabbedAndShown)
 
 TEST(HotKeyCommandsTest, ACommandIsThereOnceItsSubsystemHasSetItsHook)
 {
-    control::ControlHooks hooks;
+    control::ControlServices hooks;
     EXPECT_EQ(control::availableHotKeyCommands(hooks), (std::set<int>{1, 2, 5, 6}));
     hooks.manageNotes = [] {};
     EXPECT_EQ(control::availableHotKeyCommands(hooks), (std::set<int>{1, 2, 3, 5, 6}));

@@ -208,7 +208,7 @@ TEST_F(ControlCommandsTest, HotKeysPostTheirEventsAndTheCommandsRun)
 {
     // Manage notes, find and the clipboard log are there, so their keys are too.
     int manage = 0, find = 0, clip = 0;
-    auto& hooks = control::ControlHooks::instance();
+    auto& hooks = liveServices();
     hooks.manageNotes = [&] { ++manage; };
     hooks.findNotes = [&] { return ++find, 0; };
     hooks.clipboardLog = [&](bool modal) { clip += modal ? 1 : 100; };
@@ -244,7 +244,7 @@ TEST_F(ControlCommandsTest, WithoutHotKeysTheClipboardLogStillHearsOfChanges)
 {
     settings.writeNumber(QString(), QStringLiteral("NOHotKey"), 1);
     int changes = 0;
-    control::ControlHooks::instance().clipboardRecorder = [&] { ++changes; };
+    liveServices().clipboardRecorder = [&] { ++changes; };
     start();
     EXPECT_TRUE(keys->registered.empty());
     QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
@@ -257,7 +257,7 @@ TEST_F(ControlCommandsTest, EventsThatComeWhileARoutineRunsWaitForIt)
 {
     start();
     int manage = 0;
-    control::ControlHooks::instance().manageNotes = [&] { ++manage; };
+    liveServices().manageNotes = [&] { ++manage; };
     {
         control::ControlCommands::BusyScope busy(window->commands());
         platform::WindowRegistry::instance().post(window->windowId(),

@@ -19,7 +19,7 @@ protected:
     bool downloadsWork = true;
     void installSync()
     {
-        control::ControlHooks::instance().ftpSynchronize = [this](int mode) {
+        liveServices().ftpSynchronize = [this](int mode) {
             syncRuns.push_back(mode);
             EXPECT_EQ(trayPicture(), QStringLiteral("NOTES2_ICO")); // shown during the run
             if (mode == 2 && downloadsWork)
@@ -116,7 +116,7 @@ TEST_F(ControlTimerTest, WorkingOfflineAtStartOpensNoNotesAndStopsRetrying)
 {
     settings.writeNumber(QString(), QStringLiteral("FTPShutdownSync"), 1);
     addNote({.skipOnOpen = 2});
-    control::ControlHooks::instance().ftpSynchronize = [this](int) { state.SyncFailed = 1; };
+    liveServices().ftpSynchronize = [this](int) { state.SyncFailed = 1; };
     start();
     ticks(100);
     EXPECT_EQ(state.StartupRetry, 0);
@@ -289,7 +289,7 @@ TEST_F(ControlTimerTest, AttachmentScanOpensANoteWhenItsWindowIsOnTheScreen)
                         {3, QStringLiteral("Something else"), false, 11}};
     // The first window met while the skip flag is clear is passed over.
     window->commands().AttachmentScan();
-    EXPECT_TRUE(control::ControlHooks::instance().attachSkipFlag);
+    EXPECT_TRUE(AttachScan::instance().skipFlag);
     deliver();
     ASSERT_EQ(openKeys(), QStringList{invoice}); // the second window; the twin never opens
     window->commands().AttachmentScan();
@@ -322,10 +322,10 @@ TEST_F(ControlTimerTest, TheAttachmentScanRunsEveryThirtyIdleTicksAndPausesForTh
     EXPECT_EQ(desktop->reads, 0);
     ticks(1);
     EXPECT_EQ(desktop->reads, 1);
-    control::ControlHooks::instance().attachCollecting = true;
+    AttachScan::instance().collecting = true;
     ticks(60);
     EXPECT_EQ(desktop->reads, 1);
-    control::ControlHooks::instance().attachCollecting = false;
+    AttachScan::instance().collecting = false;
     ticks(30);
     EXPECT_EQ(desktop->reads, 2);
 }

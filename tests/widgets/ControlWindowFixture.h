@@ -4,8 +4,8 @@
 // desktop's hot keys and window list replaced by ones the test drives.
 
 #include "app/widgets/Subsystems.h"
-#include "control/ControlHooks.h"
 #include "control/widgets/EntryWindow.h"
+#include "core/AttachScan.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "notes/NotePlacement.h"
@@ -85,6 +85,11 @@ protected:
     std::unique_ptr<platform::ScopedClock> clock;
     platform::testing::ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<EntryWindow> window;
+    // The services the window is built with: the program's own unless a test
+    // changes an entry before start().
+    control::ControlServices services;
+    // The services in force: the window's once it runs.
+    control::ControlServices& liveServices() { return window ? window->services() : services; }
     FakeHotKeys* keys = nullptr;
     FakeWindowList* desktop = nullptr;
     int nextTime = 1000;
@@ -92,7 +97,8 @@ protected:
     void SetUp() override
     {
         state.reset();
-        control::ControlHooks::instance() = control::ControlHooks();
+        services = app::controlServices();
+        AttachScan::instance() = AttachScan();
         resetExitStepForTests();
         QDir(dataDir).removeRecursively();
         QDir().mkpath(dataDir);
@@ -133,7 +139,7 @@ protected:
                 delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QDir::setCurrent(oldCurrent);
-        control::ControlHooks::instance() = control::ControlHooks();
+        AttachScan::instance() = AttachScan();
         state.reset();
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
     }
@@ -161,7 +167,7 @@ protected:
     {
         StartEnvironment e = env();
         e.arguments = arguments;
-        window = std::make_unique<EntryWindow>(settings, e, app::controlServices());
+        window = std::make_unique<EntryWindow>(settings, e, services);
         auto k = std::make_unique<FakeHotKeys>();
         keys = k.get();
         window->setHotKeys(std::move(k));

@@ -1,7 +1,6 @@
 #include "control/widgets/EntryWindow.h"
 
 #include "control/ControlEvents.h"
-#include "control/ControlHooks.h"
 #include "control/HotKeyRegistration.h"
 #include "control/HotKeySetting.h"
 #include "control/NotesMenuModel.h"
@@ -49,7 +48,7 @@ EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env
     : QWidget(parent), m_settings(settings), m_services(std::move(services)),
       m_arguments(env.arguments),
       m_start(*this, settings, ProgramState::instance(), std::move(env)),
-      m_commands(*this, settings, ProgramState::instance()),
+      m_commands(*this, settings, ProgramState::instance(), m_services),
       m_tray(std::make_unique<platform::TrayIcon>())
 {
     setObjectName(QStringLiteral("EntryWindow"));
@@ -124,9 +123,9 @@ void EntryWindow::setUp()
     });
 
     // The clipboard log hears of every change; then the hot keys.
-    m_clipboard = std::make_unique<platform::ClipboardWatch>([] {
+    m_clipboard = std::make_unique<platform::ClipboardWatch>([this] {
         say(QStringLiteral("clipboard changed"));
-        if (const auto& record = control::ControlHooks::instance().clipboardRecorder)
+        if (const auto& record = m_services.clipboardRecorder)
             record();
     });
     if (!m_hotKeys)
@@ -136,7 +135,7 @@ void EntryWindow::setUp()
             platform::WindowRegistry::instance().post(m_windowId, code);
     });
     control::registerHotKeys(m_settings, *m_hotKeys, state, platform::Dialogs::instance(),
-                             control::availableHotKeyCommands(control::ControlHooks::instance()));
+                             control::availableHotKeyCommands(m_services));
     if (!m_windowList)
         m_windowList = platform::createWindowList();
 
@@ -166,7 +165,7 @@ void EntryWindow::setUp()
         m_commands.startupNotesOrWait();
     }
     if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0)
-        if (const auto& listen = control::ControlHooks::instance().startListener)
+        if (const auto& listen = m_services.startListener)
             listen();
 
     m_timer.start(TickMs, this);
@@ -260,7 +259,6 @@ void EntryWindow::postDeferredEvents()
 
 void EntryWindow::handleEvent(int code)
 {
-    control::ControlHooks& hooks = control::ControlHooks::instance();
     switch (code) {
     case ControlEvent::NewNote:
         m_commands.StartupDownload();
@@ -270,11 +268,11 @@ void EntryWindow::handleEvent(int code)
         m_commands.OpenNotesCommand(false);
         break;
     case ControlEvent::ManageNotes:
-        if (hooks.manageNotes)
-            hooks.manageNotes();
+        if (m_services.manageNotes)
+            m_services.manageNotes();
         break;
     case ControlEvent::FindNotes:
-        if (hooks.findNotes && hooks.findNotes() == 1)
+        if (m_services.findNotes && m_services.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
         break;
     case ControlEvent::ShowNotes:
@@ -284,8 +282,8 @@ void EntryWindow::handleEvent(int code)
         m_commands.HideAllNotes();
         break;
     case ControlEvent::ClipboardLog:
-        if (hooks.clipboardLog)
-            hooks.clipboardLog(true);
+        if (m_services.clipboardLog)
+            m_services.clipboardLog(true);
         break;
     case ControlEvent::TrayRightClick:
         m_commands.RightClickAction();
@@ -411,15 +409,14 @@ void EntryWindow::showTrayMenu()
                            ? control::NotesMenuModel::build(*m_sticky, state.EntryPer,
                                                             state.SortNotes != 1, Translate(10))
                            : control::NotesMenuModel();
-    const control::ControlHooks& hooks = control::ControlHooks::instance();
     control::TrayMenuInput input{notes.entries(), state.HotKeyTexts, {}};
     // Items whose window is not part of the program are shown greyed.
     const std::pair<bool, control::TrayCommand> present[] = {
-        {bool(hooks.findNotes), control::TrayCommand::FindNotes},
-        {bool(hooks.manageNotes), control::TrayCommand::ManageNotes},
-        {bool(hooks.clipboardLog), control::TrayCommand::ClipboardLog},
-        {bool(hooks.options), control::TrayCommand::Options},
-        {bool(hooks.about), control::TrayCommand::About},
+        {bool(m_services.findNotes), control::TrayCommand::FindNotes},
+        {bool(m_services.manageNotes), control::TrayCommand::ManageNotes},
+        {bool(m_services.clipboardLog), control::TrayCommand::ClipboardLog},
+        {bool(m_services.options), control::TrayCommand::Options},
+        {bool(m_services.about), control::TrayCommand::About},
     };
     for (const auto& [there, command] : present)
         if (!there)
@@ -464,7 +461,6 @@ void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& not
         return;
     }
     control::ControlCommands::BusyScope busy(m_commands);
-    control::ControlHooks& hooks = control::ControlHooks::instance();
     using control::TrayCommand;
     switch (command) {
     case TrayCommand::NewNote:
@@ -474,7 +470,7 @@ void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& not
         m_commands.OpenNotesCommand(false);
         break;
     case TrayCommand::FindNotes:
-        if (hooks.findNotes && hooks.findNotes() == 1)
+        if (m_services.findNotes && m_services.findNotes() == 1)
             m_commands.OpenNotesCommand(true);
         break;
     case TrayCommand::CloseNotes:
@@ -494,12 +490,12 @@ void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& not
             m_commands.OpenNote(noteKey);
         break;
     case TrayCommand::ManageNotes:
-        if (hooks.manageNotes)
-            hooks.manageNotes();
+        if (m_services.manageNotes)
+            m_services.manageNotes();
         break;
     case TrayCommand::ClipboardLog:
-        if (hooks.clipboardLog)
-            hooks.clipboardLog(false);
+        if (m_services.clipboardLog)
+            m_services.clipboardLog(false);
         break;
     case TrayCommand::Options:
         runOptions();
@@ -508,8 +504,8 @@ void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& not
         chooseDefaultFont();
         break;
     case TrayCommand::About:
-        if (hooks.about)
-            hooks.about();
+        if (m_services.about)
+            m_services.about();
         break;
     case TrayCommand::Exit:
         exitApplication();
@@ -519,18 +515,17 @@ void EntryWindow::runMenuChoice(control::TrayCommand command, const QString& not
 
 void EntryWindow::runOptions()
 {
-    control::ControlHooks& hooks = control::ControlHooks::instance();
-    if (!hooks.options)
+    if (!m_services.options)
         return;
-    hooks.options();
+    m_services.options();
     ProgramState& state = ProgramState::instance();
     m_commands.StopListener();
     readStartupGroup(m_settings, state);
-    if (!state.RestoreFileName.trimmed().isEmpty() && hooks.restoreRollBackCopy)
-        hooks.restoreRollBackCopy();
+    if (!state.RestoreFileName.trimmed().isEmpty() && m_services.restoreRollBackCopy)
+        m_services.restoreRollBackCopy();
     if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0 &&
-        hooks.startListener)
-        hooks.startListener();
+        m_services.startListener)
+        m_services.startListener();
 }
 
 void EntryWindow::chooseDefaultFont()

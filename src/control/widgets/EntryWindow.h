@@ -56,6 +56,9 @@ public:
     int windowId() const { return m_windowId; }
     bool isFinished() const { return m_finished; }
     control::ControlCommands& commands() { return m_commands; }
+    // The services the window was built with; a test may change an entry
+    // while the window runs.
+    control::ControlServices& services() { return m_services; }
     platform::TrayIcon& tray() { return *m_tray; }
     // The tray menu while it is shown.
     TrayMenu* trayMenu() const { return m_menu; }
