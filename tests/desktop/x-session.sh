@@ -30,10 +30,20 @@ tray_is_up() { xprop -root -display "$DISPLAY" _NET_SUPPORTING_WM_CHECK >/dev/nu
   xwininfo -root -tree -display "$DISPLAY" | grep -q '("panel" "trayer")'; }
 
 start_tray() {
-  trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
-    --SetDockType true </dev/null >>"$dir/trayer.log" 2>&1 &
-  echo $! >"$dir/trayer.pid"
-  wait_for 10 tray_is_up || { echo "trayer did not start" >&2; return 1; }
+  # trayer now and then exits at once or never shows its panel on a loaded
+  # machine (seen when several test runs share the two cores): a fresh one
+  # is tried before the session is given up.
+  local attempt
+  for attempt in 1 2 3; do
+    trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+      --SetDockType true </dev/null >>"$dir/trayer.log" 2>&1 &
+    echo $! >"$dir/trayer.pid"
+    wait_for 10 tray_is_up && return 0
+    echo "trayer attempt $attempt: no panel after 10 s" >>"$dir/trayer.log"
+    stop_pids "$dir/trayer.pid"
+  done
+  echo "trayer did not start" >&2
+  return 1
 }
 
 alive() { # pid; a process that has ended but is not yet reaped counts as gone
