@@ -94,14 +94,12 @@ protected:
         settings.writeNumber(QString(), QStringLiteral("FirstTimeUse"), 1);
         dialogs = Scripted::install();
         platform::DesktopServices::install(std::make_unique<RecordingDesktop>(&desktop));
-        NoteWindow::handOvers() = {};
     }
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<NoteWindow*>(w))
                 delete w;
-        NoteWindow::handOvers() = {};
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
         platform::DesktopServices::install(nullptr);
         state.reset();
@@ -226,7 +224,7 @@ TEST_F(NoteCommandsTest, MenuNumbersWithNetworkingOffAndWithThreeAddresses)
 
     // Once the sending window is there, entry 10 sends to the second entry.
     int sentTo = 0;
-    NoteWindow::handOvers().sendTo = [&](NoteWindow&, int entry) { sentTo = entry; };
+    w->services().sendTo = [&](NoteWindow&, int entry) { sentTo = entry; };
     EXPECT_TRUE(w->chooseMenuEntry(10));
     EXPECT_EQ(sentTo, 2);
     EXPECT_TRUE(w->chooseMenuEntry(18));
@@ -251,7 +249,7 @@ TEST_F(NoteCommandsTest, HandOversAreGreyedUntilTheirWindowsExist)
     // The properties window, once it exists, may rename and remove tabs:
     // the window shows its tabs again afterwards.
     int ran = 0;
-    NoteWindow::handOvers().properties = [&](NoteWindow&) { ++ran; };
+    w->services().properties = [&](NoteWindow&) { ++ran; };
     w->textBox()->setPlainText(QStringLiteral("edited"));
     ctrl(w, Qt::Key_R);
     EXPECT_EQ(ran, 1);

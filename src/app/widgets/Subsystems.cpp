@@ -40,7 +40,7 @@ bool showWhenOpen(NoteWindow* note)
 
 void runNoteWindow(const QString& argument)
 {
-    auto* note = new NoteWindow(QStringLiteral("0"), argument);
+    auto* note = new NoteWindow(QStringLiteral("0"), argument, noteServices());
     QEventLoop loop;
     // A refused password closes the window unseen, which ends the run too.
     QObject::connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
@@ -72,13 +72,19 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
 }
 } // namespace
 
+notes::NoteServices noteServices()
+{
+    // No subsystem that takes a note over is part of the program yet.
+    return {};
+}
+
 control::ControlServices controlServices()
 {
     control::ControlServices s;
     s.openNoteWindow = [](const QString& mode, const QString& argument) {
         // A protected note asks for its password without waiting for it: the
         // control window's timer, events and hot keys go on meanwhile.
-        showWhenOpen(new NoteWindow(mode, argument));
+        showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
     s.runNoteWindow = runNoteWindow;
     s.moveNoteWindow = [](int windowId, int x, int y) {

@@ -51,9 +51,10 @@ QString textOr(int message, const char* fallback)
 }
 } // namespace
 
-NoteWindow::NoteWindow(const QString& mode, const QString& argument, QWidget* parent)
+NoteWindow::NoteWindow(const QString& mode, const QString& argument, notes::NoteServices services,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window), m_modeText(mode.left(20)), m_mode(mode.trimmed().toInt()),
-      m_sticky(ProgramState::instance().DataDirectory),
+      m_services(std::move(services)), m_sticky(ProgramState::instance().DataDirectory),
       m_subjects(ProgramState::instance().DataDirectory),
       m_slips(ProgramState::instance().DataDirectory)
 {

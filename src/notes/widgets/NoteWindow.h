@@ -3,6 +3,7 @@
 #include "core/NoteText.h"
 #include "core/Tables.h"
 #include "notes/NoteMenu.h"
+#include "notes/NoteServices.h"
 #include "notes/widgets/GetPasswordWindow.h"
 
 #include <QBasicTimer>
@@ -53,26 +54,16 @@ public:
     // the toolbar than from the menu, and only menu commands refresh after.
     enum class Source { Menu, Toolbar, Key, Banner };
 
-    // Commands whose windows belong to other parts of the program. Each one
-    // is shown greyed (menu, toolbar) and its key does nothing until that
-    // part sets its handler. The window stores its current tab before it
-    // calls properties and e-mail, and afterwards shows its tabs again
-    // (properties) or the time-slip icon (time slips).
-    struct HandOvers
-    {
-        std::function<void(NoteWindow&)> properties;
-        std::function<void(NoteWindow&)> timeSlips;
-        std::function<void(NoteWindow&)> newTimeSlip;
-        std::function<void(NoteWindow&)> attach;
-        std::function<void(NoteWindow&)> print;
-        std::function<void(NoteWindow&)> email;
-        std::function<void(NoteWindow&, int entry)> sendTo; // 1-based address-book entry
-    };
-    static HandOvers& handOvers();
-
     // mode: "0" normal, "1" alarm due, "2" just received; argument: the
-    // NoteKey, optionally followed by a cascade index.
-    NoteWindow(const QString& mode, const QString& argument, QWidget* parent = nullptr);
+    // NoteKey, optionally followed by a cascade index; services: the
+    // commands whose windows belong to other parts of the program (a note
+    // made from this one gets the same).
+    NoteWindow(const QString& mode, const QString& argument, notes::NoteServices services = {},
+               QWidget* parent = nullptr);
+
+    // The services the window was built with; a test may change an entry
+    // while the window is open.
+    notes::NoteServices& services() { return m_services; }
     ~NoteWindow() override;
 
     // What open() came to.
@@ -226,6 +217,7 @@ private:
 
     QString m_modeText;
     int m_mode = 0;
+    notes::NoteServices m_services;
     qint32 m_entryDate = 0;
     qint32 m_entryTime = 0;
     int m_cascade = 0;

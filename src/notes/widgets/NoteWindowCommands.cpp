@@ -178,7 +178,7 @@ void NoteWindow::runHandOver(NoteCommand command, int argument)
 {
     if (!commandAvailable(command))
         return;
-    const HandOvers& h = handOvers();
+    const notes::NoteServices& h = m_services;
     switch (command) {
     case NoteCommand::Properties:
         storeCurrentTab();
@@ -223,7 +223,7 @@ void NoteWindow::newNote()
         newNoteProcess();
         return;
     }
-    auto* note = new NoteWindow(QStringLiteral("0"), newNoteArgument());
+    auto* note = new NoteWindow(QStringLiteral("0"), newNoteArgument(), m_services);
     if (note->open() != Opening::Opened) { // a new note has no password to ask for
         delete note;
         return;

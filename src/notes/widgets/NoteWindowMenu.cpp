@@ -56,15 +56,9 @@ void fillMenu(QMenu* menu, const std::vector<notes::MenuEntry>& entries)
 }
 } // namespace
 
-NoteWindow::HandOvers& NoteWindow::handOvers()
-{
-    static HandOvers handlers;
-    return handlers;
-}
-
 bool NoteWindow::commandAvailable(NoteCommand command) const
 {
-    const HandOvers& h = handOvers();
+    const notes::NoteServices& h = m_services;
     switch (command) {
     case NoteCommand::Properties:
         return bool(h.properties);
