@@ -28,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace pinwell;
@@ -501,6 +502,49 @@ TEST_F(NoteWindowTest, ANoteThatCannotBeSavedStaysOpenOrLeavesItsTextInAFile)
     QFile::rename(file + QStringLiteral(".moved"), file);
 }
 
+namespace {
+// Another program holds the notes file for writing, past the store's lock
+// wait, for as long as the object lives.
+class FileHeldElsewhere
+{
+public:
+    explicit FileHeldElsewhere(const QString& file) : m_mine(store::Database::forThread(file))
+    {
+        // The window's connection (this thread's) was opened with the usual
+        // wait; it gives up sooner while the test holds the file.
+        store::Database::setLockWaitMs(200);
+        if (m_mine->ensureOpen(false) == 0)
+            sqlite3_busy_timeout(m_mine->handle(), 200);
+        m_holder = std::thread([this, file] {
+            auto db = store::Database::forThread(file);
+            if (db->ensureOpen(false) == 0 && db->exec("BEGIN EXCLUSIVE;") == 0) {
+                m_locked = true;
+                while (!m_done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                (void)db->exec("ROLLBACK;");
+            }
+            m_done = true;
+        });
+        while (!m_locked && !m_done)
+            std::this_thread::yield();
+    }
+    ~FileHeldElsewhere()
+    {
+        m_done = true;
+        m_holder.join();
+        store::Database::setLockWaitMs(store::Database::DefaultLockWaitMs);
+        if (m_mine->handle())
+            sqlite3_busy_timeout(m_mine->handle(), store::Database::DefaultLockWaitMs);
+    }
+    bool held() const { return m_locked; }
+
+private:
+    std::shared_ptr<store::Database> m_mine;
+    std::atomic<bool> m_locked{false}, m_done{false};
+    std::thread m_holder;
+};
+} // namespace
+
 TEST_F(NoteWindowTest, ANoteThatCannotBeDeletedSaysSoAndStaysInTheFile)
 {
     QStringList errors;
@@ -508,31 +552,51 @@ TEST_F(NoteWindowTest, ANoteThatCannotBeDeletedSaysSoAndStaysInTheFile)
     const QString key = store("");
     NoteWindow* w = openNote(key);
     ASSERT_NE(w, nullptr);
-
-    // Another program holds the notes file for writing past the lock wait.
-    store::Database::setLockWaitMs(200);
-    std::atomic<bool> locked{false}, done{false};
-    std::thread holder([&] {
-        auto db =
-            store::Database::forThread(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
-        if (db->ensureOpen(false) == 0 && db->exec("BEGIN EXCLUSIVE;") == 0) {
-            locked = true;
-            while (!done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            (void)db->exec("ROLLBACK;");
-        }
-        done = true;
-    });
-    while (!locked && !done)
-        std::this_thread::yield();
-    ASSERT_TRUE(locked);
-    w->close(); // empty: closing deletes it
-    done = true;
-    holder.join();
-    store::Database::setLockWaitMs(store::Database::DefaultLockWaitMs);
+    {
+        FileHeldElsewhere held(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        ASSERT_TRUE(held.held());
+        w->close(); // empty: closing deletes it
+    }
     platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
 
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QLatin1String("could not be deleted"))) << errors[0];
     EXPECT_TRUE(load(key).has_value());
+}
+
+TEST_F(NoteWindowTest, APeriodicSaveThatFailsKeepsTheNoteDirtyUntilOneWorks)
+{
+    const QString key = store("first ");
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+    w->textBox()->moveCursor(QTextCursor::End);
+    w->textBox()->insertPlainText(QStringLiteral("second"));
+    ASSERT_TRUE(w->isDirty());
+    {
+        FileHeldElsewhere held(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        ASSERT_TRUE(held.held());
+        w->periodicSave();
+        EXPECT_TRUE(w->isDirty());
+    }
+    EXPECT_EQ(load(key)->NOTETEXT, QByteArray("first "));
+    w->periodicSave();
+    EXPECT_FALSE(w->isDirty());
+    EXPECT_EQ(load(key)->NOTETEXT, tab("first second", "Message 104"));
+}
+
+TEST_F(NoteWindowTest, ClosingANoteWritesItsRecordOnce)
+{
+    const QString key = store("words");
+    NoteWindow* w = openNote(key);
+    ASSERT_NE(w, nullptr);
+    w->textBox()->moveCursor(QTextCursor::End);
+    w->textBox()->insertPlainText(QStringLiteral(" more"));
+    // The window's table shares this thread's connection, which counts the
+    // rows every statement on it has changed.
+    auto db = store::Database::forThread(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+    ASSERT_EQ(db->ensureOpen(false), 0);
+    const int before = sqlite3_total_changes(db->handle());
+    w->close();
+    EXPECT_EQ(sqlite3_total_changes(db->handle()) - before, 1);
+    EXPECT_EQ(load(key)->NOTETEXT, tab("words more", "Message 104"));
 }

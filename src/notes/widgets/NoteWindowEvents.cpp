@@ -50,10 +50,14 @@ void NoteWindow::timerEvent(QTimerEvent* event)
 void NoteWindow::periodicSave()
 {
     m_saveTimer.stop();
-    if (m_dirty) {
-        save();
+    if (!m_dirty)
+        return;
+    // A save that fails (a full disk, a file another program holds) leaves
+    // the note dirty and is tried again a period later; closing saves too.
+    if (save() == store::NoError)
         m_dirty = false;
-    }
+    else
+        markDirty();
 }
 
 void NoteWindow::startFade()
@@ -269,8 +273,9 @@ bool NoteWindow::closeNote()
         return true;
     m_closing = true;
     ProgramState& state = ProgramState::instance();
+    int saved = store::NoError;
     if (!m_lockedOut) {
-        const int saved = save();
+        saved = save();
         QString current = m_text->toPlainText();
         while (current.endsWith(QLatin1Char(' ')))
             current.chop(1);
@@ -332,7 +337,11 @@ bool NoteWindow::closeNote()
                         m_sticky.filePath(),
                     store::storeErrorText(removed), QStringLiteral("Pinwell"));
         } else {
-            save();
+            // The note was written once, above. Only a save that failed there
+            // (the program is ending and the text went to a rescue file) is
+            // tried once more.
+            if (saved != store::NoError)
+                (void)save();
             const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
             if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
                 state.DismissedAttachments << attachment;
