@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 namespace pinwell {
@@ -15,6 +16,11 @@ namespace notes {
 // (time slips).
 struct NoteServices
 {
+    // Opens another note in a window of its own and shows it (the new note
+    // a note makes); the same as the control window's, so there is one way
+    // a note window comes up. mode and argument as NoteWindow takes them.
+    std::function<void(const QString& mode, const QString& argument)> openNote;
+
     std::function<void(NoteWindow&)> properties;
     std::function<void(NoteWindow&)> timeSlips;
     std::function<void(NoteWindow&)> newTimeSlip;

@@ -1,6 +1,7 @@
 #pragma once
 
 // Notes in a test's data folder and note windows on them, for the window tests.
+#include "app/widgets/Subsystems.h"
 #include "core/NoteKey.h"
 #include "core/Tables.h"
 #include "notes/widgets/NoteWindow.h"
@@ -46,7 +47,7 @@ inline std::optional<Sticky> loadNote(const QString& dir, const QString& key)
 // A shown note window, or nullptr when it did not open.
 inline NoteWindow* openNoteWindow(const QString& key, const QString& mode)
 {
-    auto* w = new NoteWindow(mode, key);
+    auto* w = new NoteWindow(mode, key, app::noteServices());
     if (w->open() != NoteWindow::Opening::Opened) {
         delete w;
         return nullptr;

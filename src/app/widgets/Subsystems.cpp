@@ -74,18 +74,21 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
 
 notes::NoteServices noteServices()
 {
-    // No subsystem that takes a note over is part of the program yet.
-    return {};
+    notes::NoteServices s;
+    s.openNote = [](const QString& mode, const QString& argument) {
+        showWhenOpen(new NoteWindow(mode, argument, noteServices()));
+    };
+    // No subsystem that takes a note over (properties, time slips, attach,
+    // print, e-mail, send) is part of the program yet.
+    return s;
 }
 
 control::ControlServices controlServices()
 {
     control::ControlServices s;
-    s.openNoteWindow = [](const QString& mode, const QString& argument) {
-        // A protected note asks for its password without waiting for it: the
-        // control window's timer, events and hot keys go on meanwhile.
-        showWhenOpen(new NoteWindow(mode, argument, noteServices()));
-    };
+    // A protected note asks for its password without waiting for it: the
+    // control window's timer, events and hot keys go on meanwhile.
+    s.openNoteWindow = noteServices().openNote;
     s.runNoteWindow = runNoteWindow;
     s.moveNoteWindow = [](int windowId, int x, int y) {
         if (auto* note =

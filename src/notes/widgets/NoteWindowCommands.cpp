@@ -223,12 +223,8 @@ void NoteWindow::newNote()
         newNoteProcess();
         return;
     }
-    auto* note = new NoteWindow(QStringLiteral("0"), newNoteArgument(), m_services);
-    if (note->open() != Opening::Opened) { // a new note has no password to ask for
-        delete note;
-        return;
-    }
-    note->show();
+    if (m_services.openNote)
+        m_services.openNote(QStringLiteral("0"), newNoteArgument());
 }
 
 void NoteWindow::newNoteProcess()
