@@ -20,7 +20,9 @@
 #include "platform/store/StoreError.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -42,7 +44,17 @@ void report(QWidget* over, const QString& text, QMessageBox::Icon icon = QMessag
         return;
     }
     std::fprintf(stderr, "jotboxcvt: %s\n", qPrintable(text));
-    QMessageBox box(icon, QStringLiteral("Converting File"), text, QMessageBox::Ok, over);
+    const QString title = QStringLiteral("Converting File");
+    QMessageBox box(icon, title, text, QMessageBox::Ok, over);
+    // A short text makes a box narrower than its title, which the window
+    // manager then cuts ("Conv... g File"): keep room for the title and the
+    // frame's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth =
+            box.fontMetrics().horizontalAdvance(title) + 12 * box.fontMetrics().height();
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
