@@ -18,8 +18,6 @@ constexpr quint16 ModifierMask =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 // How long after a hot key press a window it opens counts as its window.
 constexpr int HotKeyWindowMs = 5000;
-// _NET_ACTIVE_WINDOW's source indication for a direct action of the user.
-constexpr quint32 UserSource = 2;
 
 // The keysym of a hot-key character: letters (either case) and digits as
 // the keys that carry them; other Latin-1 characters have keysyms equal to
@@ -54,7 +52,7 @@ struct X11HotKeys::Private
     xcb_window_t root = 0;
     xcb_key_symbols_t* symbols = nullptr;
     quint16 numLockMask = XCB_MOD_MASK_2;
-    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    EwmhConnection ewmh;
     // The last hot key press not yet answered by a window.
     xcb_timestamp_t pressTime = 0;
     QDeadlineTimer pressWindow;
@@ -63,16 +61,8 @@ struct X11HotKeys::Private
     // request, at the time of the key press.
     void activate(xcb_window_t window)
     {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = activeWindow;
-        event.data.data32[0] = UserSource;
-        event.data.data32[1] = pressTime;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        xcb_ewmh_request_change_active_window(
+            ewmh.ewmh(), 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, pressTime, XCB_NONE);
         xcb_flush(connection);
     }
 };
@@ -100,14 +90,6 @@ X11HotKeys::X11HotKeys() : d(std::make_unique<Private>())
     }
     std::free(mapping);
     std::free(numLock);
-    static const char activeName[] = "_NET_ACTIVE_WINDOW";
-    if (auto* atom = xcb_intern_atom_reply(
-            d->connection,
-            xcb_intern_atom(d->connection, 0, quint16(sizeof activeName - 1), activeName),
-            nullptr)) {
-        d->activeWindow = atom->atom;
-        std::free(atom);
-    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -220,7 +202,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
         // user is not working in the focus, whatever its time).
         const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
         if (d->pressTime != 0 && !d->pressWindow.hasExpired() && map->event == map->window &&
-            d->activeWindow != XCB_ATOM_NONE && managedWindow(map->window)) {
+            d->ewmh.ready() && managedWindow(map->window)) {
             d->activate(map->window);
             d->pressTime = 0;
         }
