@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartSequence.h"
+#include "core/TestHooks.h"
 #include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
 #include "core/widgets/WidgetDialogs.h"
@@ -27,11 +28,6 @@
 using namespace pinwell;
 
 namespace {
-
-bool testHooks()
-{
-    return qgetenv("PINWELL_TEST_HOOKS") == "1";
-}
 
 // Prints the usage or the refusal; -1 when the command line asks for a start.
 int answerCommandLine(const CommandLine& line)

@@ -16,6 +16,7 @@
 #include "ConvertProgressWindow.h"
 #include "converter/ConverterLauncher.h"
 #include "converter/StickyConverter.h"
+#include "core/TestHooks.h"
 #include "platform/PrivateFiles.h"
 #include "platform/store/StoreError.h"
 
@@ -31,11 +32,6 @@ using namespace pinwell;
 using namespace pinwell::converter;
 
 namespace {
-
-bool testHooks()
-{
-    return qEnvironmentVariable("PINWELL_TEST_HOOKS") == QLatin1String("1");
-}
 
 void report(QWidget* over, const QString& text, QMessageBox::Icon icon = QMessageBox::Critical)
 {
