@@ -79,20 +79,28 @@ int storedLength(const QByteArray& stored)
     return n;
 }
 
+namespace {
+// The stored characters the box's character at i takes: none for the second
+// half of a surrogate pair or for a CR whose LF follows (the LF stands for
+// the pair), two for a line end, else one.
+int storedWidthAt(const QString& boxText, qsizetype i)
+{
+    const QChar c = boxText.at(i);
+    if (c.isLowSurrogate() && i > 0 && boxText.at(i - 1).isHighSurrogate())
+        return 0;
+    if (c == QLatin1Char('\r') && i + 1 < boxText.size() && boxText.at(i + 1) == QLatin1Char('\n'))
+        return 0;
+    const bool lineEnd =
+        c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
+    return lineEnd ? 2 : 1;
+}
+} // namespace
+
 int storedLength(const QString& boxText)
 {
     int n = 0;
-    const qsizetype size = boxText.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = boxText.at(i);
-        if (c.isLowSurrogate() && i > 0 && boxText.at(i - 1).isHighSurrogate())
-            continue;
-        if (c == QLatin1Char('\r') && i + 1 < size && boxText.at(i + 1) == QLatin1Char('\n'))
-            continue; // the LF after it stands for the pair
-        const bool lineEnd =
-            c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
-        n += lineEnd ? 2 : 1;
-    }
+    for (qsizetype i = 0; i < boxText.size(); ++i)
+        n += storedWidthAt(boxText, i);
     return n;
 }
 
@@ -101,20 +109,15 @@ QString cutToStoredLength(const QString& boxText, int chars)
     if (chars <= 0)
         return {};
     int n = 0;
-    const qsizetype size = boxText.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = boxText.at(i);
-        if (c.isLowSurrogate() && i > 0 && boxText.at(i - 1).isHighSurrogate())
+    for (qsizetype i = 0; i < boxText.size(); ++i) {
+        const int width = storedWidthAt(boxText, i);
+        if (width == 0)
             continue;
-        if (c == QLatin1Char('\r') && i + 1 < size && boxText.at(i + 1) == QLatin1Char('\n'))
-            continue;
-        const bool lineEnd =
-            c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
-        const int width = lineEnd ? 2 : 1;
         if (n + width > chars) {
             // Keep a CR whose LF does not fit out as well.
             qsizetype end = i;
-            if (end > 0 && c == QLatin1Char('\n') && boxText.at(end - 1) == QLatin1Char('\r'))
+            if (end > 0 && boxText.at(i) == QLatin1Char('\n') &&
+                boxText.at(end - 1) == QLatin1Char('\r'))
                 --end;
             return boxText.left(end);
         }
