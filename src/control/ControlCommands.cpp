@@ -312,8 +312,8 @@ void ControlCommands::OpenNote(const QString& argument)
         registry().post(id, notes::NoteEvent::Restack);
     else if (const int asking = m_state.findOpeningNote(key))
         registry().post(asking, notes::NoteEvent::Restack);
-    else
-        m_host.startNoteWindow(m_alarmOpen ? QStringLiteral("1") : QStringLiteral("0"), argument);
+    else if (const auto parsed = NoteArgument::parse(argument))
+        m_host.startNoteWindow(m_alarmOpen ? NoteMode::AlarmDue : NoteMode::Normal, *parsed);
 }
 
 void ControlCommands::NewNote()
@@ -541,7 +541,8 @@ void ControlCommands::AttachmentScan()
         if (found == m_attached.end() || found->text != key)
             continue;
         if (!m_state.findOpenNote(found->noteKey) && !m_state.findOpeningNote(found->noteKey))
-            m_host.startNoteWindow(QStringLiteral("0"), found->noteKey);
+            if (const auto parsed = NoteArgument::parse(found->noteKey))
+                m_host.startNoteWindow(NoteMode::Normal, *parsed);
     }
     // A dismissed note comes back the next time its window is shown.
     m_state.DismissedAttachments.erase(

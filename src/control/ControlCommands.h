@@ -34,7 +34,7 @@ public:
     virtual ~ControlHost() = default;
     // Starts a note window ("Main") with a mode ("0", or "1" for a due
     // alarm) and a note argument (NoteKey, optionally a cascade number).
-    virtual void startNoteWindow(const QString& mode, const QString& argument) = 0;
+    virtual void startNoteWindow(NoteMode mode, const NoteArgument& argument) = 0;
     // Writes the place a note window moves to when it is tiled.
     virtual void setTilePosition(int windowId, int x, int y) = 0;
     virtual void setTrayPicture(const QString& fileLikeName) = 0;

@@ -367,7 +367,7 @@ void EntryWindow::closingSteps()
 
 // ---- the control routines' window side ----
 
-void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
+void EntryWindow::startNoteWindow(NoteMode mode, const NoteArgument& argument)
 {
     if (m_services.openNoteWindow)
         m_services.openNoteWindow(mode, argument);

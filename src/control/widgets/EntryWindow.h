@@ -101,7 +101,7 @@ private:
                      QString& report) override;
 
     // ControlHost
-    void startNoteWindow(const QString& mode, const QString& argument) override;
+    void startNoteWindow(NoteMode mode, const NoteArgument& argument) override;
     void setTilePosition(int windowId, int x, int y) override;
     void setTrayPicture(const QString& fileLikeName) override;
     QSize screenSize() override;
