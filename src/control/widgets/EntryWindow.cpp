@@ -43,6 +43,7 @@ constexpr int ScanMs = control::ControlCommands::TicksPerScan * TickMs;
 // A timer set for the minute fires this much after it, so that a timer a
 // little early by the wall clock still finds the minute come.
 constexpr int LateMs = 5;
+constexpr int MinuteMs = 60 * 1000;
 // The menu opens this far above the bottom edge when "PopupSkip" is set.
 constexpr int PopupSkipLift = 23;
 
@@ -301,8 +302,10 @@ void EntryWindow::reschedule()
     // back to it and set these again.
     const QDateTime now = platform::Clock::now();
     if (idle) {
+        // A next minute more than a minute away means the clock was put
+        // back: the timer's routine sets it again from the new time at once.
         const qint64 minute = m_commands.msecsToMinuteCheck(now);
-        m_minuteTimer->start(int(minute == 0 ? 0 : minute + LateMs));
+        m_minuteTimer->start(minute == 0 || minute > MinuteMs + 1000 ? 0 : int(minute + LateMs));
     } else {
         m_minuteTimer->stop();
     }
