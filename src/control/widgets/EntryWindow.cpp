@@ -13,6 +13,7 @@
 #include "core/TestHooks.h"
 #include "core/widgets/FirstRunWindow.h"
 #include "platform/Clock.h"
+#include "platform/ClockChangeWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
@@ -208,6 +209,11 @@ void EntryWindow::setUp()
     ProgramState::setNoteWindowLeftListener([this] {
         QMetaObject::invokeMethod(this, &EntryWindow::reschedule, Qt::QueuedConnection);
     });
+    // The timers count time the machine is awake; the wall clock may jump
+    // (set by hand, stepped, a suspend): set them again when it does.
+    m_clockWatch = std::make_unique<platform::ClockChangeWatch>();
+    connect(m_clockWatch.get(), &platform::ClockChangeWatch::clockChanged, this,
+            &EntryWindow::clockMoved);
     m_running = true;
     reschedule(); // the first per-minute checks run at once
     say(QStringLiteral("running"));
@@ -472,6 +478,7 @@ void EntryWindow::closingSteps()
     m_commands.setNotesTable(nullptr);
     m_tray->RemoveTrayIcon();
     m_termination.reset();
+    m_clockWatch.reset();
     Q_EMIT finished();
 }
 

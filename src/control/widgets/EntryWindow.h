@@ -16,6 +16,7 @@
 namespace pinwell {
 namespace platform {
 class ClipboardWatch;
+class ClockChangeWatch;
 class GlobalHotKeys;
 class SettingsStore;
 class TerminationWatcher;
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
+    std::unique_ptr<platform::ClockChangeWatch> m_clockWatch;
     control::BackgroundJob m_fileCheck;
     QPointer<TrayMenu> m_menu;
     std::vector<int> m_deferred; // events that came while a routine ran
