@@ -69,7 +69,7 @@ struct AttachedNote
 // runs it only while a mode steps by ticks; when idle it wakes for each check
 // at the moment it can be due instead (runMinuteCheck() at the minute,
 // runWebUpdateCheck() at SyncAfterTime, runAttachmentScan() every 1.5 s while
-// some note is attached), and the ms... functions say when that is.
+// some note is attached), and the msecsTo...() functions say when that is.
 class ControlCommands
 {
 public:
@@ -99,7 +99,9 @@ public:
     bool needsTicks() const { return m_mode != Idle || m_skipRightClick != 0; }
     // The idle tick's checks one at a time, for the window's timers. Each
     // does nothing outside mode 0 or while a routine runs, as a tick would.
-    // The per-minute checks when they are due (else nothing, see the .cpp).
+    // The per-minute checks when they are due. Woken more than a minute
+    // before the next minute (the clock was put back), it sets the next
+    // minute from the new time instead.
     void runMinuteCheck();
     // The web-only run when SyncAfterTime has passed.
     void runWebUpdateCheck();
