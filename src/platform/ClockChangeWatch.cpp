@@ -32,10 +32,11 @@ ClockChangeWatch::~ClockChangeWatch()
 
 bool ClockChangeWatch::arm()
 {
-    // An absolute moment far beyond any run: the timer itself never fires,
-    // only its cancellation is of interest.
+    // An absolute moment far beyond any run (the 23rd century; the kernel
+    // takes any positive second): the timer itself never fires, only its
+    // cancellation is of interest.
     itimerspec spec{};
-    spec.it_value.tv_sec = std::time_t(INT32_MAX);
+    spec.it_value.tv_sec = std::time_t(8'000'000'000);
     return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) ==
            0;
 }
