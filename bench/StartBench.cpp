@@ -181,7 +181,13 @@ private:
         pid_t pid = 0;
         char* args[] = {const_cast<char*>(script.c_str()), const_cast<char*>(command),
                         const_cast<char*>(state.c_str()), nullptr};
-        if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, args, environ) != 0)
+        // Its chatter goes to standard error: standard output holds the table.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+        const int rc = posix_spawn(&pid, script.c_str(), &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
             return -1;
         int status = 0;
         waitpid(pid, &status, 0);
@@ -447,11 +453,31 @@ private:
 
 // ---- the process under measure ----
 
+struct Switches
+{
+    long long voluntary = 0, involuntary = 0;
+};
+
 struct CpuSample
 {
-    long long ticks = 0;                      // user + system, all threads
-    long long voluntary = 0, involuntary = 0; // context switches, all threads
+    long long ticks = 0;             // user + system, all threads, dead ones too
+    std::map<int, Switches> threads; // context switches by thread id
 };
+
+// Switches from a to b: each thread's own, counted from nothing for threads
+// born meanwhile. A thread that ended meanwhile is missed (its status file is
+// gone), so the figure is a floor; an idle program keeps its threads.
+Switches switchesBetween(const CpuSample& a, const CpuSample& b)
+{
+    Switches d;
+    for (const auto& [tid, now] : b.threads) {
+        const auto before = a.threads.find(tid);
+        const Switches then = before == a.threads.end() ? Switches{} : before->second;
+        d.voluntary += now.voluntary - then.voluntary;
+        d.involuntary += now.involuntary - then.involuntary;
+    }
+    return d;
+}
 
 long long rssKb(pid_t pid)
 {
@@ -474,17 +500,18 @@ CpuSample cpuSample(pid_t pid)
         const QList<QByteArray> f = all.mid(all.lastIndexOf(')') + 2).split(' ');
         s.ticks = f.value(11).toLongLong() + f.value(12).toLongLong();
     }
-    // The status file counts switches for one thread; the process is the sum.
+    // The status file counts the switches of one thread only.
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(tasks.filePath(t + QStringLiteral("/status")));
         if (!f.open(QIODevice::ReadOnly))
             continue;
+        Switches& sw = s.threads[t.toInt()];
         for (const QByteArray& line : f.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:"))
-                s.voluntary += line.mid(24).trimmed().toLongLong();
+                sw.voluntary = line.mid(24).trimmed().toLongLong();
             else if (line.startsWith("nonvoluntary_ctxt_switches:"))
-                s.involuntary += line.mid(27).trimmed().toLongLong();
+                sw.involuntary = line.mid(27).trimmed().toLongLong();
         }
     }
     return s;
@@ -708,6 +735,10 @@ RunFigures measure(const Options& o, MapWatcher& watcher, const Home& home,
     RunFigures f;
     home.reset();
     Child child(program, args, home.environment(display), log);
+    if (o.verbose) // on the clock a program's own CLOCK_MONOTONIC traces use
+        std::fprintf(
+            stderr, "  started pid %d at %.3f ms\n", int(child.pid()),
+            std::chrono::duration<double, std::milli>(child.started.time_since_epoch()).count());
     const Shown shown = watcher.watch(child.pid(), child.started, tray, windows,
                                       child.started + std::chrono::seconds(o.timeoutSeconds));
     if ((tray && !shown.trayMs) || int(shown.windowsMs.size()) < windows) {
@@ -731,11 +762,23 @@ RunFigures measure(const Options& o, MapWatcher& watcher, const Home& home,
         const CpuSample b = cpuSample(child.pid());
         const double seconds = msSince(ta, Clock::now()) / 1000.0;
         f.cpuPercent = 100.0 * double(b.ticks - a.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
-        f.wakeupsPerSecond = double(b.voluntary - a.voluntary) / seconds;
-        f.involuntaryPerSecond = double(b.involuntary - a.involuntary) / seconds;
+        const Switches d = switchesBetween(a, b);
+        f.wakeupsPerSecond = double(d.voluntary) / seconds;
+        f.involuntaryPerSecond = double(d.involuntary) / seconds;
     }
     f.ok = child.running();
     return f;
+}
+
+// The machine's other work shows in every figure: the table says how much
+// there was.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return (parts.value(0) + " " + parts.value(1) + " " + parts.value(2)).toStdString();
 }
 
 double median(std::vector<double> v)
@@ -821,6 +864,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString root = o.keep.isEmpty() ? temp.path() : o.keep;
     QDir().mkpath(root);
+    const std::string loadBefore = loadAverage();
     Session session(o.session, QDir(root).filePath(QStringLiteral("x-session")));
     MapWatcher watcher(session.display(), o.verbose);
     std::fprintf(stderr, "StartBench: display %s, homes in %s\n", session.display().c_str(),
@@ -883,8 +927,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("StartBench: median of %d run(s)%s, min-max in brackets; idle sampled %.0f s\n",
-                o.runs, o.warmUp ? " after one warm-up" : "", o.idleSeconds);
+    std::printf("StartBench: median of %d run(s)%s, min-max in brackets; idle sampled %.0f s; "
+                "load average %s at the start, %s at the end\n",
+                o.runs, o.warmUp ? " after one warm-up" : "", o.idleSeconds, loadBefore.c_str(),
+                loadAverage().c_str());
     std::printf("| figure | jotbox | bare Qt floor, same run | ratio |\n|---|---|---|---|\n");
     for (const std::string& line : table)
         std::printf("%s\n", line.c_str());
