@@ -24,7 +24,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
