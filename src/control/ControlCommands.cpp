@@ -361,9 +361,13 @@ void ControlCommands::OpenStartupNotes()
         }
         return;
     }
-    openCascaded(currentUsersNotes([](const Sticky& r) {
+    const std::vector<QString> keys = currentUsersNotes([](const Sticky& r) {
         return r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty();
-    }));
+    });
+    // The walk read every page of the file once; the notes read their own.
+    if (m_sticky)
+        m_sticky->releaseMemory();
+    openCascaded(keys);
     m_state.StartupRetry = 0;
     m_state.SyncFailed = 0;
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -436,6 +437,74 @@ TEST_F(StoreTest, ReadAheadNeverHidesAnotherWindowsChange)
     ASSERT_EQ(b.next(), 0);
     EXPECT_EQ(b.rec.ENTRYTIME, 3);
     EXPECT_EQ(b.rec.TITLEBAR, QStringLiteral("changed"));
+}
+
+// Another thread (its own connection) commits while a walk has read ahead:
+// the walk sees the change once it is a moment old, never the older row for
+// longer than that.
+TEST_F(StoreTest, ReadAheadSeesAnotherConnectionsCommitAMomentLater)
+{
+    StickyTable walker(dir.path());
+    ASSERT_EQ(walker.open(), 0);
+    for (int i = 1; i <= 20; ++i)
+        note(walker, "RAC", 1, i);
+    walker.clear();
+    walker.rec.ENTRYPER = QStringLiteral("RAC");
+    EXPECT_EQ(walker.set(Sticky::ENTRY_KEY, 1), 0);
+    ASSERT_EQ(walker.next(), 0);
+    ASSERT_EQ(walker.next(), 0); // read ahead by now
+    std::thread([&] {
+        StickyTable other(dir.path());
+        ASSERT_EQ(other.open(), 0);
+        other.rec.ENTRYPER = QStringLiteral("RAC");
+        other.rec.ENTRYDATE = 1;
+        other.rec.ENTRYTIME = 3;
+        ASSERT_EQ(other.get(Sticky::ENTRY_KEY), 0);
+        other.rec.TITLEBAR = QStringLiteral("changed elsewhere");
+        ASSERT_EQ(other.put(), 0);
+    }).join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(walker.next(), 0);
+    EXPECT_EQ(walker.rec.ENTRYTIME, 3);
+    EXPECT_EQ(walker.rec.TITLEBAR, QStringLiteral("changed elsewhere"));
+}
+
+// A connection made after the first to the same file opens it with the key
+// derived once; a file replaced meanwhile (a new salt) still opens.
+TEST_F(StoreTest, LaterConnectionsAndAReplacedFileOpenWithTheirKeys)
+{
+    StickyTable t(dir.path());
+    ASSERT_EQ(t.open(), 0);
+    note(t, "KEY", 1, 1);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS"));
+    QTemporaryDir other;
+    {
+        StickyTable fresh(other.path()); // another file: another salt
+        ASSERT_EQ(fresh.open(), 0);
+        note(fresh, "NEW", 2, 2);
+    }
+    for (int round = 0; round < 2; ++round) {
+        int rc = -1;
+        qint64 n = -1;
+        std::thread([&] {
+            StickyTable reader(dir.path()); // a connection of its own
+            rc = reader.open();
+            if (rc == 0)
+                rc = reader.count(n);
+        }).join();
+        EXPECT_EQ(rc, 0) << round;
+        EXPECT_EQ(n, 1) << round;
+        if (round == 0) {
+            ASSERT_EQ(store::Database::replaceFile(
+                          QDir(other.path()).filePath(QStringLiteral("JOTBOX.TPS")), file),
+                      0);
+        }
+    }
+    t.clear();
+    t.rec.ENTRYPER = QStringLiteral("NEW");
+    t.rec.ENTRYDATE = 2;
+    t.rec.ENTRYTIME = 2;
+    EXPECT_EQ(t.get(Sticky::ENTRY_KEY), 0); // the open handle sees the new file
 }
 
 TEST_F(StoreTest, DataFileIsEncipheredWithTheOwnerPassword)

@@ -5,6 +5,7 @@
 #include "platform/store/Utf8Cut.h"
 
 #include <QDir>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace pinwell::store {
@@ -78,6 +79,15 @@ void TableHandle::close()
     m_currentRecno = 0;
     m_db.reset();
 }
+
+namespace {
+qint64 steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
 
 int TableHandle::begin()
 {
@@ -299,6 +309,8 @@ int TableHandle::fetch(bool forward)
     }
 
     m_aheadStamp = m_db->changeStamp();
+    m_aheadLocal = {m_db->openCount(), m_db->writeCount()};
+    m_aheadCheckedAt = steadyNanoseconds();
     m_aheadForward = forward;
     for (int level = deepest; level >= -1 && int(m_ahead.size()) < m_batch; --level) {
         if (level == -1 && deepest >= 0)
@@ -357,13 +369,31 @@ int TableHandle::fetch(bool forward)
     return NoError;
 }
 
+// Read-ahead rows are what the file held when they were fetched. This
+// thread's own writes and a reopened file are seen at once. Another
+// connection's commit is looked for at most every ReadAheadTrustNs: that look
+// (a lock, a stat and a deciphered first page) would otherwise cost more
+// than reading the row, so a walk may return a row as it was up to that long
+// before, as if it had run that much earlier.
+bool TableHandle::readAheadStillValid(bool forward)
+{
+    if (m_aheadForward != forward ||
+        m_aheadLocal != std::pair{m_db->openCount(), m_db->writeCount()})
+        return false;
+    const qint64 now = steadyNanoseconds();
+    if (now - m_aheadCheckedAt < ReadAheadTrustNs)
+        return true;
+    m_aheadCheckedAt = now;
+    return m_aheadStamp == m_db->changeStamp();
+}
+
 int TableHandle::read(bool forward, Row& out)
 {
     auto lock = Database::operationLock();
     int rc = begin();
     if (rc != NoError)
         return rc;
-    if (!m_ahead.empty() && (m_aheadForward != forward || m_aheadStamp != m_db->changeStamp()))
+    if (!m_ahead.empty() && !readAheadStillValid(forward))
         m_ahead.clear();
     if (m_ahead.empty()) {
         rc = fetch(forward);
@@ -584,6 +614,13 @@ int TableHandle::beginBatch()
     auto lock = Database::operationLock();
     int rc = begin();
     return rc == NoError ? m_db->beginBatch() : rc;
+}
+
+void TableHandle::releaseMemory()
+{
+    auto lock = Database::operationLock();
+    if (m_db)
+        m_db->releaseMemory();
 }
 
 int TableHandle::flush()

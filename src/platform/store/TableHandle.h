@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
 
     [[nodiscard]] int beginBatch();
     [[nodiscard]] int flush();
+    // See Database::releaseMemory().
+    void releaseMemory();
     [[nodiscard]] int rebuildKeys();
 
     bool hasCurrent() const { return m_currentRecno > 0; }
@@ -78,6 +81,8 @@ private:
     int begin();
     int dropAndMaybeCreate(bool makeAnew);
     int read(bool forward, Row& out);
+    bool readAheadStillValid(bool forward);
+    static constexpr qint64 ReadAheadTrustNs = 2'000'000;
     int fetch(bool forward);
     void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v) const;
     Row readRow(sqlite3_stmt* stmt, int firstColumn) const;
@@ -109,6 +114,10 @@ private:
     std::deque<Fetched> m_ahead;
     bool m_aheadForward = true;
     quint64 m_aheadStamp = 0;
+    // This thread's own changes and reopenings, checked at every read.
+    std::pair<quint64, quint64> m_aheadLocal;
+    // When other connections' commits were last looked for (steady clock, ns).
+    qint64 m_aheadCheckedAt = 0;
     int m_batch = 4;
 };
 
