@@ -322,6 +322,11 @@ int Database::open(bool create)
 
     const QByteArray key = QByteArray("PRAGMA key = '") + OwnerPassword + "';";
     int rc = sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && m_cipherPageSize > 0) {
+        const QByteArray size =
+            "PRAGMA cipher_page_size = " + QByteArray::number(m_cipherPageSize) + ";";
+        rc = sqlite3_exec(m_db, size.constData(), nullptr, nullptr, nullptr);
+    }
     // The first read of the schema proves the key opens the file; on a new
     // file it also makes it, so its identity can be taken below. Rollback
     // journal, never WAL: the file must be whole on its own between writes.

@@ -47,6 +47,11 @@ public:
 
     // Opens or reopens as needed. create = make the file when it is missing.
     int ensureOpen(bool create);
+    // The size of the enciphered pages of the file, for a file that only
+    // its maker ever opens (a staging file): larger pages cost far less to
+    // encipher and read in bulk. Set before the first open; 0 = the store's
+    // usual size, which every data file has.
+    void setCipherPageSize(int bytes) { m_cipherPageSize = bytes; }
 
     // Makes sure the table exists with the declared layout: 0, 47 when the
     // stored columns differ, 36/90 when the file cannot be read.
@@ -127,6 +132,7 @@ private:
     quint64 m_writes = 0;
     int m_batchDepth = 0;
     int m_lastError = 0;
+    int m_cipherPageSize = 0;
     sqlite3_stmt* m_dataVersion = nullptr;
 };
 
