@@ -426,6 +426,12 @@ bool Conversion::createOutput()
             m_outDb->exec(sql::createStatements(ConvertedSticky::definition()).front().constData());
     if (rc != NoError)
         return fail(Step::CreateOutput, rc, m_outDb->handle());
+    // The copy is written once and read four times to make its keys: it
+    // stays in memory too, as large as the older file.
+    const auto inPages = pragmaValue(m_inDb->handle(), "main.page_count");
+    const auto inPageSize = pragmaValue(m_inDb->handle(), "main.page_size");
+    if (inPages && inPageSize)
+        setPragma(m_outDb->handle(), "main.cache_size", -(*inPages * *inPageSize / 1024 + 4096));
     if (!hook(Step::CreateOutput))
         return false;
     rc = m_out.open();
