@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <map>
 
 using namespace pinwell;
@@ -66,12 +67,21 @@ OlderFile& olderFile()
     return file;
 }
 
-// Seconds of one INSERT ... SELECT, once it has run.
+// Seconds of one INSERT ... SELECT, once it has run, on the clock and of
+// the processor's time.
 double insertSelectSeconds = 0;
+double insertSelectCpuSeconds = 0;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor's time this process has used. On a machine that others
+// share, the clock measures them too; this does not.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // The same rows, the change stamp taken from the entry stamp, copied by
@@ -93,6 +103,7 @@ void InsertSelectLimit(benchmark::State& state)
     const QByteArray copy = "INSERT INTO \"STICKYCOPY\" (" + store::sql::fieldList(target) +
                             ") SELECT " + select + " FROM \"STICKY\" ORDER BY \"RECNO\";";
     double copySeconds = 0;
+    double copyCpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<QTemporaryDir>();
@@ -103,6 +114,7 @@ void InsertSelectLimit(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         int rc = db->beginBatch();
         for (const QByteArray& stmt : store::sql::createStatements(target))
             rc = rc ? rc : db->exec(stmt.constData());
@@ -111,6 +123,7 @@ void InsertSelectLimit(benchmark::State& state)
         if (rc != 0)
             state.SkipWithError("INSERT ... SELECT failed");
         copySeconds += secondsSince(start);
+        copyCpuSeconds += cpuSeconds() - cpuStart;
 
         state.PauseTiming();
         db.reset();
@@ -120,16 +133,20 @@ void InsertSelectLimit(benchmark::State& state)
     state.counters["records/s"] =
         benchmark::Counter(Notes * double(state.iterations()), benchmark::Counter::kIsRate);
     insertSelectSeconds = copySeconds / double(state.iterations());
+    insertSelectCpuSeconds = copyCpuSeconds / double(state.iterations());
+    state.counters["cpu_s"] = insertSelectCpuSeconds;
 }
 BENCHMARK(InsertSelectLimit)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 // The converter as jotboxcvt runs it, without its window. Beside records
-// per second: the seconds of each step, and vs_insert_select, its speed as a
-// fraction of the INSERT ... SELECT run just before it (1 = as fast).
+// per second: the processor's seconds of each step, and vs_insert_select,
+// its speed as a fraction of the INSERT ... SELECT run just before it (1 =
+// as fast), by the clock and by the processor's time (_cpu).
 void ConvertHundredThousandNotes(benchmark::State& state)
 {
     const QString source = olderFile().file();
-    // Where the time goes: each checkpoint ends the time of its step.
+    // Where the time goes: each checkpoint ends the processor's time of its
+    // step.
     using converter::Step;
     const std::vector<std::pair<std::vector<Step>, const char*>> phases = {
         {{Step::OpenInput, Step::CreateOutput, Step::OpenOutput, Step::BatchMode}, "open_s"},
@@ -142,6 +159,7 @@ void ConvertHundredThousandNotes(benchmark::State& state)
     std::map<Step, double> seconds;
     double commit = 0;
     double total = 0;
+    double totalCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<QTemporaryDir>();
@@ -149,18 +167,21 @@ void ConvertHundredThousandNotes(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        auto last = start;
+        const double cpuStart = cpuSeconds();
+        double last = cpuStart;
         converter::StickyConverter cvt(data->path());
         cvt.setCheckpoint([&](Step step, qint64) {
-            seconds[step] += secondsSince(last);
-            last = std::chrono::steady_clock::now();
+            const double now = cpuSeconds();
+            seconds[step] += now - last;
+            last = now;
             return 0;
         });
         const converter::ConversionResult result = cvt.run();
         if (!result.ok || result.records != Notes)
             state.SkipWithError(qPrintable(result.errorText));
-        commit += secondsSince(last);
+        commit += cpuSeconds() - last;
         total += secondsSince(start);
+        totalCpu += cpuSeconds() - cpuStart;
 
         state.PauseTiming();
         data.reset();
@@ -175,8 +196,11 @@ void ConvertHundredThousandNotes(benchmark::State& state)
         state.counters[name] = sum / runs;
     }
     state.counters["commit_s"] = commit / runs; // commit, remove the staging file
-    if (insertSelectSeconds > 0 && total > 0)
+    state.counters["cpu_s"] = totalCpu / runs;
+    if (insertSelectSeconds > 0 && total > 0 && totalCpu > 0) {
         state.counters["vs_insert_select"] = insertSelectSeconds / (total / runs);
+        state.counters["vs_insert_select_cpu"] = insertSelectCpuSeconds / (totalCpu / runs);
+    }
 }
 BENCHMARK(ConvertHundredThousandNotes)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
