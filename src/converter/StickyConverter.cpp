@@ -3,6 +3,7 @@
 #include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
+#include "platform/store/GatheringVfs.h"
 #include "platform/store/SqlText.h"
 
 #include <QFileInfo>
@@ -377,6 +378,10 @@ bool Conversion::openInput()
     // The older table is read where it is and never made: a missing file or
     // table is an error, not an empty table to convert.
     m_inDb = Database::forThread(m_in.filePath());
+    // The replacing transaction journals the whole older table and then
+    // writes the whole new one: in kilobyte pages, every one of them a
+    // system call or three unless they are gathered.
+    m_inDb->setVfs(gatheringVfsName());
     int rc = m_inDb->ensureOpen(false);
     if (rc != NoError)
         return fail(Step::OpenInput, rc, m_inDb->handle());
@@ -420,6 +425,7 @@ bool Conversion::createOutput()
     // copy (step 10) instead of being kept up record by record.
     m_outDb = Database::forThread(m_out.filePath());
     m_outDb->setCipherPageSize(StagingPageSize);
+    m_outDb->setVfs(gatheringVfsName());
     rc = m_outDb->ensureOpen(true);
     if (rc == NoError)
         rc =

@@ -312,7 +312,7 @@ int Database::open(bool create)
         // it is the owner's alone, and its journals take that mode from it.
         platform::precreatePrivateFile(m_path);
     }
-    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &m_db, flags, m_vfs) != SQLITE_OK) {
         close();
         return m_lastError = FileSystemError;
     }
