@@ -433,11 +433,14 @@ bool Conversion::createOutput()
     if (rc != NoError)
         return fail(Step::CreateOutput, rc, m_outDb->handle());
     // The copy is written once and read four times to make its keys: it
-    // stays in memory too, as large as the older file.
+    // stays in memory too, as large as the older file. It is never synced:
+    // nothing relies on it before the check has read it back, and a crash
+    // leaves at most a damaged file that the next run replaces.
     const auto inPages = pragmaValue(m_inDb->handle(), "main.page_count");
     const auto inPageSize = pragmaValue(m_inDb->handle(), "main.page_size");
     if (inPages && inPageSize)
         setPragma(m_outDb->handle(), "main.cache_size", -(*inPages * *inPageSize / 1024 + 4096));
+    setPragma(m_outDb->handle(), "main.synchronous", 0);
     if (!hook(Step::CreateOutput))
         return false;
     rc = m_out.open();
