@@ -104,3 +104,42 @@ TEST(GatheringVfsTest, WhatACommitWroteIsInTheFileAndAFailedWriteFailsTheCommit)
     }
     EXPECT_EQ(readPlainly(path), std::make_pair(qint64(6000), qint64(3000 * ('b' + 'c'))));
 }
+
+// A block read ahead never outlives the lock it was read under: a change
+// another connection makes in between is what the next read sees.
+TEST(GatheringVfsTest, ReadsAfterAnotherConnectionsChangeSeeTheChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("READ.TPS"));
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &plain,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    const QByteArray key = QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
+    const auto run = [&](const QByteArray& sql) {
+        return sqlite3_exec(plain, sql.constData(), nullptr, nullptr, nullptr);
+    };
+    ASSERT_EQ(run(key), SQLITE_OK);
+    ASSERT_EQ(run("CREATE TABLE t(x TEXT);"), SQLITE_OK);
+    // Small enough to be read ahead in one block.
+    ASSERT_EQ(run(insertRows(30, 'a')), SQLITE_OK);
+
+    auto db = gathering(path);
+    ASSERT_EQ(db->ensureOpen(false), NoError);
+    // A cache of a few pages, so the second read goes to the file.
+    ASSERT_EQ(db->exec("PRAGMA cache_size = 8;"), NoError);
+    const auto sum = [&] {
+        sqlite3_stmt* stmt = db->statement("SELECT total(unicode(x)) FROM t;");
+        const qint64 total =
+            stmt && sqlite3_step(stmt) == SQLITE_ROW ? qint64(sqlite3_column_double(stmt, 0)) : -1;
+        if (stmt)
+            sqlite3_reset(stmt);
+        return total;
+    };
+    EXPECT_EQ(sum(), 30 * 'a');
+    ASSERT_EQ(run("UPDATE t SET x = printf('%.900c', 'z');"), SQLITE_OK);
+    EXPECT_EQ(sum(), 30 * 'z');
+    ASSERT_EQ(run("DELETE FROM t WHERE rowid > 15;"), SQLITE_OK);
+    EXPECT_EQ(sum(), 15 * 'z');
+    sqlite3_close_v2(plain);
+}

@@ -1,5 +1,6 @@
 #include "platform/store/GatheringVfs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,9 @@ namespace {
 // The default file system writes at most 128 KiB less one byte a call.
 constexpr int GatherBytes = 1 << 16;
 
+// Sequential reads of a database file are served from a block read ahead.
+constexpr int AheadBytes = 1 << 16;
+
 // One open file: the default file system's own file lies right after it.
 struct GatheringFile
 {
@@ -20,6 +24,15 @@ struct GatheringFile
     char* gathered; // made at the first write
     sqlite3_int64 start;
     int length;
+    // The block read ahead: only ever bytes as they are in the file. It is
+    // dropped at every write, truncation, lock change and file control, so
+    // what it holds was read under the lock still held, which keeps every
+    // other writer out of a database file.
+    bool readsAhead; // a database file
+    char* ahead;
+    sqlite3_int64 aheadStart;
+    int aheadLength;
+    sqlite3_int64 nextRead; // where a sequential read would start
 };
 
 GatheringFile* self(sqlite3_file* file)
@@ -43,6 +56,12 @@ int writeGathered(GatheringFile* f)
     return f->real->pMethods->xWrite(f->real, f->gathered, length, f->start);
 }
 
+void dropAhead(GatheringFile* f)
+{
+    f->aheadLength = 0;
+    f->nextRead = -1;
+}
+
 int gatheredClose(sqlite3_file* file)
 {
     GatheringFile* f = self(file);
@@ -50,23 +69,63 @@ int gatheredClose(sqlite3_file* file)
     const int closed = f->real->pMethods->xClose(f->real);
     std::free(f->gathered);
     f->gathered = nullptr;
+    std::free(f->ahead);
+    f->ahead = nullptr;
     return written != SQLITE_OK ? written : closed;
+}
+
+// Reads the block at offset into the read-ahead buffer and serves the read
+// from it; false when the block cannot be read whole (the file ends before
+// the read does, or the read fails), and nothing is kept then.
+bool readAhead(GatheringFile* f, void* out, int amount, sqlite3_int64 offset)
+{
+    if (!f->ahead) {
+        f->ahead = static_cast<char*>(std::malloc(AheadBytes));
+        if (!f->ahead)
+            return false;
+    }
+    sqlite3_int64 size = 0;
+    if (f->real->pMethods->xFileSize(f->real, &size) != SQLITE_OK || size < offset + amount)
+        return false;
+    const int block = int(std::min<sqlite3_int64>(AheadBytes, size - offset));
+    if (f->real->pMethods->xRead(f->real, f->ahead, block, offset) != SQLITE_OK)
+        return false;
+    f->aheadStart = offset;
+    f->aheadLength = block;
+    std::memcpy(out, f->ahead, size_t(amount));
+    return true;
 }
 
 int gatheredRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
 {
     GatheringFile* f = self(file);
-    if (f->length > 0 && offset < f->start + f->length && f->start < offset + amount) {
+    if (f->aheadLength > 0 && offset >= f->aheadStart &&
+        offset + amount <= f->aheadStart + f->aheadLength) {
+        std::memcpy(out, f->ahead + (offset - f->aheadStart), size_t(amount));
+        f->nextRead = offset + amount;
+        return SQLITE_OK;
+    }
+    const bool sequential = f->readsAhead && offset == f->nextRead && amount < AheadBytes;
+    dropAhead(f);
+    // Gathered writes reach the file first, so that a block read ahead
+    // holds them.
+    if (f->length > 0 &&
+        (sequential || (offset < f->start + f->length && f->start < offset + amount))) {
         const int rc = writeGathered(f);
         if (rc != SQLITE_OK)
             return rc;
     }
+    f->nextRead = offset + amount;
+    if (sequential && readAhead(f, out, amount, offset))
+        return SQLITE_OK;
+    f->aheadLength = 0;
     return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
 int gatheredWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
 {
     GatheringFile* f = self(file);
+    dropAhead(f);
     if (f->length > 0 && offset == f->start + f->length && f->length + amount <= GatherBytes) {
         std::memcpy(f->gathered + f->length, data, size_t(amount));
         f->length += amount;
@@ -88,9 +147,11 @@ int gatheredWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int6
     return SQLITE_OK;
 }
 
-// Every other call first puts what has been gathered into the file.
+// Every other call first puts what has been gathered into the file, and
+// forgets what was read ahead.
 template <class Call> int afterWriting(sqlite3_file* file, Call call)
 {
+    dropAhead(self(file));
     const int rc = writeGathered(self(file));
     return rc != SQLITE_OK ? rc : call(self(file)->real);
 }
@@ -218,6 +279,10 @@ int gatheringOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int fl
     f->gathered = nullptr;
     f->start = 0;
     f->length = 0;
+    f->readsAhead = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    f->ahead = nullptr;
+    f->aheadStart = 0;
+    dropAhead(f);
     const int rc = below(vfs)->xOpen(below(vfs), name, f->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         // SQLite closes only what it was handed open.

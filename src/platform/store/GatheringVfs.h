@@ -12,7 +12,12 @@ namespace pinwell::store {
 // in the file: it is written before every sync, read of those bytes, size
 // query, truncation, lock change, file control and close. A write error
 // then comes back from that call instead of the write's, so no transaction
-// whose writes failed can commit. Registered on first use.
+// whose writes failed can commit.
+//
+// Sequential reads of a database file are served from a 64 KiB block read
+// ahead, kept only while the lock it was read under is held and nothing has
+// been written: no other connection can change those bytes meanwhile.
+// Registered on first use.
 const char* gatheringVfsName();
 
 } // namespace pinwell::store
