@@ -692,7 +692,7 @@ ConversionResult Conversion::run()
         m_result.error = NoError;
         m_result.errorText.clear();
     }
-    if (m_cacheSize)
+    if (m_cacheSize && m_inDb->handle())
         setPragma(m_inDb->handle(), "main.cache_size", *m_cacheSize);
     m_inDb.reset();
     // The staged copy is of no use once the notes table is current, and a
