@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 30; ++run) {
         QElapsedTimer timer;
         timer.start();
-        auto* w = new NoteWindow(QStringLiteral("0"), bigKey);
+        auto* w = new NoteWindow(NoteMode::Normal, *NoteArgument::parse(bigKey));
         w->open();
         w->show();
         QCoreApplication::processEvents();
@@ -126,14 +126,14 @@ int main(int argc, char** argv)
                 opens[opens.size() / 2], opens.front(), opens.back());
 
     std::vector<NoteWindow*> open;
-    auto* first = new NoteWindow(QStringLiteral("0"), NoteKey(80000, 2, state.EntryPer).toString());
+    auto* first = new NoteWindow(NoteMode::Normal, {NoteKey(80000, 2, state.EntryPer), 0});
     first->open();
     first->show();
     open.push_back(first);
     idle(500);
     const long oneNote = residentKiB();
     for (int i = 3; i <= 51; ++i) {
-        auto* w = new NoteWindow(QStringLiteral("0"), NoteKey(80000, i, state.EntryPer).toString());
+        auto* w = new NoteWindow(NoteMode::Normal, {NoteKey(80000, i, state.EntryPer), 0});
         w->open();
         w->show();
         open.push_back(w);

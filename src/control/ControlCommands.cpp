@@ -101,7 +101,23 @@ void ControlCommands::tick()
 
 void ControlCommands::idleTick()
 {
-    const StdDateTime now = platform::Clock::stamp();
+    minuteChecks(platform::Clock::stamp());
+    if (m_state.StartupRetry == 1)
+        return;
+    WebUpdateCheck();
+    if (!AttachScan::instance().collecting && ++m_scanCount >= TicksPerScan) {
+        m_scanCount = 0;
+        AttachmentScan();
+    }
+}
+
+bool ControlCommands::minuteCheckDue(const StdDateTime& now) const
+{
+    return now.date != m_nextDate || now.time >= m_nextTime || m_state.NoteClosedFlag == 1;
+}
+
+void ControlCommands::minuteChecks(const StdDateTime& now)
+{
     if (now.date != m_nextDate) {
         // The day has changed (or this is the first tick).
         m_state.SyncAfterTime = 0;
@@ -123,13 +139,90 @@ void ControlCommands::idleTick()
         }
         m_skipRightClick = 0;
     }
-    if (m_state.StartupRetry == 1)
+}
+
+void ControlCommands::runMinuteCheck()
+{
+    if (m_busy || m_mode != Idle)
         return;
-    WebUpdateCheck();
-    if (!AttachScan::instance().collecting && ++m_scanCount >= TicksPerScan) {
-        m_scanCount = 0;
-        AttachmentScan();
+    BusyScope busy(*this);
+    const StdDateTime now = platform::Clock::stamp();
+    if (minuteCheckDue(now)) {
+        minuteChecks(now);
+        return;
     }
+    // Woken for a minute that lies more than a minute ahead: the clock has
+    // been put back (within the day; another day is due at once). The checks
+    // go on from the next minute of the new time instead of waiting for the
+    // clock to come round to the old one.
+    if (m_nextTime - now.time > StdTime::Minute)
+        NextMinute();
+}
+
+void ControlCommands::runWebUpdateCheck()
+{
+    if (m_busy || m_mode != Idle || m_state.StartupRetry == 1)
+        return;
+    BusyScope busy(*this);
+    WebUpdateCheck();
+}
+
+void ControlCommands::runAttachmentScan()
+{
+    if (m_busy || m_mode != Idle || m_state.StartupRetry == 1 || AttachScan::instance().collecting)
+        return;
+    BusyScope busy(*this);
+    m_scanCount = 0;
+    AttachmentScan();
+}
+
+void ControlCommands::endStartupWait()
+{
+    if (m_mode != WaitForSync)
+        return;
+    m_waitCount = std::max(m_waitCount, m_waitLimit - 1);
+    tick();
+}
+
+namespace {
+// The moment a standard time of a standard date comes; times beyond the day
+// (24:00 from NextMinute) fall on the next day.
+QDateTime momentOf(qint32 date, qint32 time)
+{
+    const qint64 msecs = qint64(std::max(0, time - 1)) * 10;
+    const QDate day = StdDate::toQDate(date).addDays(msecs / (24 * 3600 * 1000));
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(msecs % (24 * 3600 * 1000))));
+}
+} // namespace
+
+qint64 ControlCommands::msecsToMinuteCheck(const QDateTime& now) const
+{
+    if (minuteCheckDue(StdDateTime::fromQDateTime(now)))
+        return 0;
+    // Not before the clock reads the next-minute time (a timer that fires
+    // early only finds the check not due yet).
+    return std::max<qint64>(1, now.msecsTo(momentOf(m_nextDate, m_nextTime)));
+}
+
+qint64 ControlCommands::msecsToWebUpdate(const QDateTime& now) const
+{
+    // Due once the clock reads later than SyncAfterTime, that is one
+    // hundredth after it; a time beyond the day never comes (the day change
+    // clears it).
+    const qint64 due = m_state.SyncAfterTime + 1;
+    if (m_state.SyncAfterTime <= 0 || due > StdTime::Last)
+        return -1;
+    const StdDateTime stamp = StdDateTime::fromQDateTime(now);
+    if (stamp.time >= due)
+        return 0;
+    return std::max<qint64>(1, now.msecsTo(momentOf(stamp.date, qint32(due))));
+}
+
+qint64 ControlCommands::msecsToStartupWaitEnd() const
+{
+    if (m_mode != WaitForSync)
+        return -1;
+    return qint64(std::max(0, m_waitLimit - m_waitCount)) * TickMs;
 }
 
 void ControlCommands::NextMinute()
@@ -312,8 +405,8 @@ void ControlCommands::OpenNote(const QString& argument)
         registry().post(id, notes::NoteEvent::Restack);
     else if (const int asking = m_state.findOpeningNote(key))
         registry().post(asking, notes::NoteEvent::Restack);
-    else
-        m_host.startNoteWindow(m_alarmOpen ? QStringLiteral("1") : QStringLiteral("0"), argument);
+    else if (const auto parsed = NoteArgument::parse(argument))
+        m_host.startNoteWindow(m_alarmOpen ? NoteMode::AlarmDue : NoteMode::Normal, *parsed);
 }
 
 void ControlCommands::NewNote()
@@ -541,7 +634,8 @@ void ControlCommands::AttachmentScan()
         if (found == m_attached.end() || found->text != key)
             continue;
         if (!m_state.findOpenNote(found->noteKey) && !m_state.findOpeningNote(found->noteKey))
-            m_host.startNoteWindow(QStringLiteral("0"), found->noteKey);
+            if (const auto parsed = NoteArgument::parse(found->noteKey))
+                m_host.startNoteWindow(NoteMode::Normal, *parsed);
     }
     // A dismissed note comes back the next time its window is shown.
     m_state.DismissedAttachments.erase(

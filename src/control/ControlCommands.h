@@ -2,8 +2,10 @@
 
 #include "control/ControlServices.h"
 #include "core/Tables.h"
+#include "platform/StdDate.h"
 #include "platform/WindowList.h"
 
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -34,7 +36,7 @@ public:
     virtual ~ControlHost() = default;
     // Starts a note window ("Main") with a mode ("0", or "1" for a due
     // alarm) and a note argument (NoteKey, optionally a cascade number).
-    virtual void startNoteWindow(const QString& mode, const QString& argument) = 0;
+    virtual void startNoteWindow(NoteMode mode, const NoteArgument& argument) = 0;
     // Writes the place a note window moves to when it is tiled.
     virtual void setTilePosition(int windowId, int x, int y) = 0;
     virtual void setTrayPicture(const QString& fileLikeName) = 0;
@@ -44,6 +46,9 @@ public:
     virtual void closeControlWindow() = 0;
     // The desktop's top-level windows, topmost first.
     virtual std::vector<platform::DesktopWindow> topLevelWindows() = 0;
+    // The outermost routine has just ended: what waited for it may run, and
+    // what it changed may need the timers set again.
+    virtual void routineEnded() {}
 };
 
 // A note attached to other programs' windows by their title.
@@ -59,9 +64,16 @@ struct AttachedNote
 // one event at a time; a tick that comes while a routine still runs (a modal
 // window opened by it) is skipped, as the timer is paused meanwhile. Opening
 // a note never waits: a protected note asks for its password on its own.
+//
+// tick() is one step of the 50 ms timer with all of its checks. The window
+// runs it only while a mode steps by ticks; when idle it wakes for each check
+// at the moment it can be due instead (runMinuteCheck() at the minute,
+// runWebUpdateCheck() at SyncAfterTime, runAttachmentScan() every 1.5 s while
+// some note is attached), and the msecsTo...() functions say when that is.
 class ControlCommands
 {
 public:
+    static constexpr int TickMs = 50;
     static constexpr int TicksPerScan = 30;
     static constexpr int MinimumStartupWait = 100;
     static constexpr int TileColumnWidth = 270;
@@ -81,6 +93,27 @@ public:
 
     // One tick of the 50 ms timer.
     void tick();
+
+    // True while the window has to tick: a mode that steps by ticks, or the
+    // skip flag of a closed tray menu that the next tick clears.
+    bool needsTicks() const { return m_mode != Idle || m_skipRightClick != 0; }
+    // The idle tick's checks one at a time, for the window's timers. Each
+    // does nothing outside mode 0 or while a routine runs, as a tick would.
+    // The per-minute checks when they are due. Woken more than a minute
+    // before the next minute (the clock was put back), it sets the next
+    // minute from the new time instead.
+    void runMinuteCheck();
+    // The web-only run when SyncAfterTime has passed.
+    void runWebUpdateCheck();
+    // The scan of the desktop's windows for attached notes.
+    void runAttachmentScan();
+    // Ends the start-up wait at once, as its last tick would.
+    void endStartupWait();
+    // When each check is due, from `now` (local time): 0 when at once;
+    // -1 when nothing is waiting (no web-only run, no start-up wait).
+    qint64 msecsToMinuteCheck(const QDateTime& now) const;
+    qint64 msecsToWebUpdate(const QDateTime& now) const;
+    qint64 msecsToStartupWaitEnd() const;
 
     // Set-up step: with synchronisation on, wait before the start-up
     // download and notes; otherwise open the start-up notes now.
@@ -121,7 +154,11 @@ public:
     {
     public:
         explicit BusyScope(ControlCommands& c) : m_c(c) { ++m_c.m_busy; }
-        ~BusyScope() { --m_c.m_busy; }
+        ~BusyScope()
+        {
+            if (--m_c.m_busy == 0)
+                m_c.m_host.routineEnded();
+        }
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
 
@@ -144,6 +181,9 @@ public:
 
 private:
     void idleTick();
+    bool minuteCheckDue(const StdDateTime& now) const;
+    // Steps 1 and 2 of the idle tick: the day change and the per-minute checks.
+    void minuteChecks(const StdDateTime& now);
     void readScreenSize();
     void postToAllNotes(int code);
     bool isCurrentUser(const QString& per) const;

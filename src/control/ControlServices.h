@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NoteKey.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,9 +33,7 @@ struct ControlServices
     // ---- notes ----
     // Opens the note in a window of its own and shows it once it is open; a
     // protected note asks for its password first, without waiting here.
-    // mode: "0" normal, "1" alarm due, "2" just received; argument: the
-    // NoteKey, optionally followed by a cascade index.
-    std::function<void(const QString& mode, const QString& argument)> openNoteWindow;
+    std::function<void(NoteMode mode, const NoteArgument& argument)> openNoteWindow;
     // A run with a note argument: shows just that note and returns when it
     // has closed (or would not open). The session ending closes it with its
     // text kept.

@@ -54,6 +54,14 @@ private:
     QString m_per = QStringLiteral("   ");
 };
 
+// How a note window is started: the numbers are the ones on the command line
+// of a note process.
+enum class NoteMode {
+    Normal = 0,
+    AlarmDue = 1, // its alarm is due: a banner and the alarm sound
+    Received = 2, // just received from another user: it flashes
+};
+
 // What a note window is started with: a key, optionally followed by a
 // cascade index of up to three digits (characters 18-20) that spreads notes
 // opened together across the screen.

@@ -16,6 +16,18 @@ void ProgramState::addOpenNote(const QString& noteId, int windowId)
 }
 
 namespace {
+std::function<void()>& noteWindowLeftListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+
+void tellNoteWindowLeft()
+{
+    if (const auto& listener = noteWindowLeftListener())
+        listener();
+}
+
 void removeWindow(std::vector<OpenNote>& notes, int windowId)
 {
     notes.erase(std::remove_if(notes.begin(), notes.end(),
@@ -36,6 +48,7 @@ int findWindow(const std::vector<OpenNote>& notes, const QString& noteId)
 void ProgramState::removeOpenNote(int windowId)
 {
     removeWindow(OpenNotes, windowId);
+    tellNoteWindowLeft();
 }
 
 int ProgramState::findOpenNote(const QString& noteId) const
@@ -46,6 +59,12 @@ int ProgramState::findOpenNote(const QString& noteId) const
 void ProgramState::removeOpeningNote(int windowId)
 {
     removeWindow(OpeningNotes, windowId);
+    tellNoteWindowLeft();
+}
+
+void ProgramState::setNoteWindowLeftListener(std::function<void()> listener)
+{
+    noteWindowLeftListener() = std::move(listener);
 }
 
 int ProgramState::findOpeningNote(const QString& noteId) const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace pinwell {
@@ -99,6 +100,13 @@ struct ProgramState
     // The same for OpeningNotes.
     void removeOpeningNote(int windowId);
     int findOpeningNote(const QString& noteId) const;
+
+    // Told each time a note window leaves OpenNotes or OpeningNotes, which a
+    // closing note does last, after it has set NoteClosedFlag and
+    // SyncAfterTime: the control window wakes for those from here instead of
+    // looking at them twenty times a second. One listener (the control
+    // window); empty for none. It outlives reset().
+    static void setNoteWindowLeftListener(std::function<void()> listener);
 };
 
 // The text of message n from the language table; empty when there is none.

@@ -34,7 +34,7 @@ TEST_F(ControlCommandsTest, StartupOpensOnlyTheNotesMarkedForItAndNeverLockedOrF
     ASSERT_NE(noteWindow(first), nullptr);
     ASSERT_NE(noteWindow(second), nullptr);
     EXPECT_NE(noteWindow(first)->pos(), noteWindow(second)->pos());
-    EXPECT_EQ(noteWindow(first)->mode(), 0);
+    EXPECT_EQ(noteWindow(first)->mode(), NoteMode::Normal);
 }
 
 TEST_F(ControlCommandsTest, OpenNotesOpensTheMarkedNotesOnceAndOnlyRestacksThemAfterwards)

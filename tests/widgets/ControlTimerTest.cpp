@@ -201,7 +201,7 @@ TEST_F(ControlTimerTest, YesterdaysAlarmIsDueTodayOnlyFromItsTimeOfDay)
     setClock(Today, hm(15, 0));
     ticks(1);
     ASSERT_EQ(openKeys(), QStringList{key});
-    EXPECT_EQ(noteWindow(key)->mode(), 1); // opened for its alarm
+    EXPECT_EQ(noteWindow(key)->mode(), NoteMode::AlarmDue); // opened for its alarm
 }
 
 TEST_F(ControlTimerTest, ADueAlarmOnAnOpenNoteRefocusesItOnceAMinute)

@@ -88,8 +88,8 @@ TEST_F(EntryWindowTest, AWindowBuiltWithItsOwnServicesReachesTheOtherSubsystemsT
         job.cancel = [&calls] { calls << QStringLiteral("check cancelled"); };
         return job;
     };
-    services.openNoteWindow = [&](const QString& mode, const QString& argument) {
-        calls << QStringLiteral("open %1 %2").arg(mode, argument.right(3));
+    services.openNoteWindow = [&](NoteMode mode, const NoteArgument& argument) {
+        calls << QStringLiteral("open %1 %2").arg(int(mode)).arg(argument.key.per());
     };
     services.exitStep = [&](int first, int second) {
         calls << QStringLiteral("exit step %1 %2").arg(first).arg(second);

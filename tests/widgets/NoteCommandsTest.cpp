@@ -224,9 +224,17 @@ TEST_F(NoteCommandsTest, MenuNumbersWithNetworkingOffAndWithThreeAddresses)
 
     // Once the sending window is there, entry 10 sends to the second entry.
     int sentTo = 0;
-    w->services().sendTo = [&](NoteWindow&, int entry) { sentTo = entry; };
+    // It sends the text as the box shows it, not as it was last saved.
+    QString sentText;
+    w->services().sendTo = [&](notes::NoteDocument& note, QWidget* parent, int entry) {
+        sentTo = entry;
+        sentText = note.tabs()[size_t(note.currentTab() - 1)].text;
+        EXPECT_EQ(parent, w);
+    };
+    w->textBox()->setPlainText(QStringLiteral("typed just now"));
     EXPECT_TRUE(w->chooseMenuEntry(10));
     EXPECT_EQ(sentTo, 2);
+    EXPECT_EQ(sentText, QStringLiteral("typed just now"));
     EXPECT_TRUE(w->chooseMenuEntry(18));
     EXPECT_EQ(w->record().USECOLOR, 7);
 }
@@ -249,11 +257,22 @@ TEST_F(NoteCommandsTest, HandOversAreGreyedUntilTheirWindowsExist)
     // The properties window, once it exists, may rename and remove tabs:
     // the window shows its tabs again afterwards.
     int ran = 0;
-    w->services().properties = [&](NoteWindow&) { ++ran; };
+    w->services().properties = [&](notes::NoteDocument& note, QWidget* parent) {
+        ++ran;
+        EXPECT_EQ(parent, w);
+        EXPECT_EQ(note.tabs()[0].text, QStringLiteral("edited")); // the box came first
+        note.record().TITLEBAR = QStringLiteral("Renamed");
+        note.setCurrentText(QStringLiteral("set by properties"));
+        note.addTab(QStringLiteral("Second"));
+    };
     w->textBox()->setPlainText(QStringLiteral("edited"));
     ctrl(w, Qt::Key_R);
     EXPECT_EQ(ran, 1);
-    EXPECT_EQ(w->tabs()[0].text, QStringLiteral("edited"));
+    EXPECT_EQ(w->tabs()[0].text, QStringLiteral("set by properties"));
+    EXPECT_EQ(w->tabBar()->count(), 2);
+    EXPECT_EQ(w->textBox()->toPlainText(), w->tabs()[size_t(w->currentTab() - 1)].text);
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("Renamed")));
+    EXPECT_TRUE(w->isDirty());
 }
 
 TEST_F(NoteCommandsTest, EmailAndWebEntriesOpenThroughTheDesktop)
@@ -549,7 +568,7 @@ TEST_F(NoteCommandsTest, BannerClickRemovesTheAlarmFromTheStoredNote)
     EXPECT_EQ(boxes[0].title, QStringLiteral("Message 40"));
     EXPECT_EQ(boxes[0].icon, platform::Dialogs::Icon::Information);
     EXPECT_FALSE(w->banner()->isVisible());
-    EXPECT_EQ(w->mode(), 0);
+    EXPECT_EQ(w->mode(), NoteMode::Normal);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Stored"));
 }
 

@@ -189,9 +189,7 @@ TEST_F(NoteOnDesktopTest, APasswordPromptIsCentredOnTheScreenItsNoteWillOpenOn)
                 if (!c.stored.isEmpty())
                     r.FILENAME = notes::packFileName(c.stored, {});
             });
-        auto* w =
-            new NoteWindow(QStringLiteral("0"),
-                           key + QStringLiteral("%1").arg(c.cascade, 3, 10, QLatin1Char(' ')));
+        auto* w = new NoteWindow(NoteMode::Normal, NoteArgument{*NoteKey::parse(key), c.cascade});
         ASSERT_EQ(w->open(), NoteWindow::Opening::Asking);
         GetPasswordWindow* prompt = w->passwordPrompt();
         ASSERT_NE(prompt, nullptr);

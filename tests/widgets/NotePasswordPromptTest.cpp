@@ -139,7 +139,7 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     ask();
     ticks(2 * control::ControlCommands::TicksPerScan);
     EXPECT_EQ(prompts(), std::vector<GetPasswordWindow*>{prompt});
-    auto* second = new NoteWindow(QStringLiteral("0"), locked);
+    auto* second = new NoteWindow(NoteMode::Normal, *NoteArgument::parse(locked));
     EXPECT_EQ(second->open(), NoteWindow::Opening::Refused);
     delete second;
     EXPECT_EQ(prompts(), std::vector<GetPasswordWindow*>{prompt});
@@ -148,7 +148,7 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     setClock(Today, hm(10, 1));
     ticks(1);
     ASSERT_NE(noteWindow(due), nullptr);
-    EXPECT_EQ(noteWindow(due)->mode(), 1);
+    EXPECT_EQ(noteWindow(due)->mode(), NoteMode::AlarmDue);
     EXPECT_EQ(prompts(), std::vector<GetPasswordWindow*>{prompt}); // the locked alarm asks once
 
     // A hot key acts at once: a new note.
@@ -175,7 +175,7 @@ TEST_P(PromptRouteTest, WhileTheNoteAsksForItsPasswordTheControlWindowGoesOn)
     NoteWindow* opened = noteWindow(locked);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened, note);
-    EXPECT_EQ(opened->mode(), c.mode);
+    EXPECT_EQ(int(opened->mode()), c.mode);
     EXPECT_TRUE(dialogs->calls().empty()); // no "open in another window" on the way
 }
 

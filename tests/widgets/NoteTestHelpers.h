@@ -47,7 +47,10 @@ inline std::optional<Sticky> loadNote(const QString& dir, const QString& key)
 // A shown note window, or nullptr when it did not open.
 inline NoteWindow* openNoteWindow(const QString& key, const QString& mode)
 {
-    auto* w = new NoteWindow(mode, key, app::noteServices());
+    const auto argument = NoteArgument::parse(key);
+    if (!argument)
+        return nullptr;
+    auto* w = new NoteWindow(NoteMode(mode.toInt()), *argument, app::noteServices());
     if (w->open() != NoteWindow::Opening::Opened) {
         delete w;
         return nullptr;

@@ -302,12 +302,12 @@ TEST_F(NoteWindowTest, AlarmModeShowsTheBannerAndReceivedNotesFlash)
     NoteWindow* alarm = openNote(key, QStringLiteral("1"));
     ASSERT_NE(alarm, nullptr);
     EXPECT_TRUE(alarm->banner()->isVisible());
-    EXPECT_EQ(alarm->mode(), 1);
+    EXPECT_EQ(alarm->mode(), NoteMode::AlarmDue);
 
     NoteWindow* received = openNote(store("y", 2), QStringLiteral("2"));
     ASSERT_NE(received, nullptr);
     EXPECT_FALSE(received->banner()->isVisible());
-    EXPECT_EQ(received->mode(), 0);
+    EXPECT_EQ(received->mode(), NoteMode::Normal); // flashing, then a normal note
     EXPECT_EQ(received->flashesLeft(), 20);
     const QColor normal = received->textBox()->palette().color(QPalette::Base);
     received->flashStep();

@@ -40,7 +40,11 @@ bool showWhenOpen(NoteWindow* note)
 
 void runNoteWindow(const QString& argument)
 {
-    auto* note = new NoteWindow(QStringLiteral("0"), argument, noteServices());
+    // The command line was checked at start: a bad key never gets here.
+    const auto parsed = NoteArgument::parse(argument);
+    if (!parsed)
+        return;
+    auto* note = new NoteWindow(NoteMode::Normal, *parsed, noteServices());
     QEventLoop loop;
     // A refused password closes the window unseen, which ends the run too.
     QObject::connect(note, &NoteWindow::closed, &loop, &QEventLoop::quit);
@@ -75,7 +79,7 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
 notes::NoteServices noteServices()
 {
     notes::NoteServices s;
-    s.openNote = [](const QString& mode, const QString& argument) {
+    s.openNote = [](NoteMode mode, const NoteArgument& argument) {
         showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
     // No subsystem that takes a note over (properties, time slips, attach,

@@ -12,6 +12,8 @@
 #include "core/StartupSettings.h"
 #include "core/TestHooks.h"
 #include "core/widgets/FirstRunWindow.h"
+#include "platform/Clock.h"
+#include "platform/ClockChangeWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
@@ -37,9 +39,22 @@ namespace pinwell {
 namespace ControlEvent = control::ControlEvent;
 
 namespace {
-constexpr int TickMs = 50;
+constexpr int TickMs = control::ControlCommands::TickMs;
+constexpr int ScanMs = control::ControlCommands::TicksPerScan * TickMs;
+// A timer set for the minute fires this much after it, so that a timer a
+// little early by the wall clock still finds the minute come.
+constexpr int LateMs = 5;
+constexpr int MinuteMs = 60 * 1000;
 // The menu opens this far above the bottom edge when "PopupSkip" is set.
 constexpr int PopupSkipLift = 23;
+
+std::unique_ptr<QTimer> makeTimer(Qt::TimerType type, bool singleShot)
+{
+    auto t = std::make_unique<QTimer>();
+    t->setTimerType(type);
+    t->setSingleShot(singleShot);
+    return t;
+}
 
 } // namespace
 
@@ -56,10 +71,31 @@ EntryWindow::EntryWindow(platform::SettingsStore& settings, StartEnvironment env
     // Never seen: no size, no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(0, 0);
+
+    m_minuteTimer = makeTimer(Qt::PreciseTimer, true);
+    m_webTimer = makeTimer(Qt::PreciseTimer, true);
+    m_scanTimer = makeTimer(Qt::CoarseTimer, false);
+    m_waitTimer = makeTimer(Qt::PreciseTimer, true);
+    // Each runs its check as a routine; the routine's end sets the timers again.
+    connect(m_minuteTimer.get(), &QTimer::timeout, this, [this] {
+        m_commands.runMinuteCheck();
+        reschedule();
+    });
+    connect(m_webTimer.get(), &QTimer::timeout, this, [this] {
+        m_commands.runWebUpdateCheck();
+        reschedule();
+    });
+    connect(m_scanTimer.get(), &QTimer::timeout, this, [this] { m_commands.runAttachmentScan(); });
+    connect(m_waitTimer.get(), &QTimer::timeout, this, [this] {
+        m_commands.endStartupWait();
+        reschedule();
+    });
 }
 
 EntryWindow::~EntryWindow()
 {
+    if (m_running)
+        ProgramState::setNoteWindowLeftListener({});
     if (m_menu)
         delete m_menu;
     if (m_windowId)
@@ -168,7 +204,18 @@ void EntryWindow::setUp()
         if (const auto& listen = m_services.startListener)
             listen();
 
-    m_timer.start(TickMs, this);
+    // A note window that closes may make the per-minute checks and the
+    // web-only run due; the timers are set again once its close is over.
+    ProgramState::setNoteWindowLeftListener([this] {
+        QMetaObject::invokeMethod(this, &EntryWindow::reschedule, Qt::QueuedConnection);
+    });
+    // The timers count time the machine is awake; the wall clock may jump
+    // (set by hand, stepped, a suspend): set them again when it does.
+    m_clockWatch = std::make_unique<platform::ClockChangeWatch>();
+    connect(m_clockWatch.get(), &platform::ClockChangeWatch::clockChanged, this,
+            &EntryWindow::clockMoved);
+    m_running = true;
+    reschedule(); // the first per-minute checks run at once
     say(QStringLiteral("running"));
     postDeferredEvents();
     // The check of the notes file reads every page: on a worker thread, and
@@ -212,6 +259,7 @@ void EntryWindow::exitApplication()
 {
     stopNotesFileCheck();
     m_commands.exitApplication();
+    reschedule();
 }
 
 void EntryWindow::timerEvent(QTimerEvent* event)
@@ -226,6 +274,72 @@ void EntryWindow::tick()
 {
     m_commands.tick();
     postDeferredEvents();
+    reschedule();
+}
+
+void EntryWindow::routineEnded()
+{
+    postDeferredEvents();
+    reschedule();
+}
+
+void EntryWindow::reschedule()
+{
+    if (!m_running || m_finished || m_commands.isBusy())
+        return; // a routine that runs sets them when it ends
+    const quint8 mode = m_commands.mode();
+    const bool idle = mode == Idle;
+    const ProgramState& state = ProgramState::instance();
+
+    // The start-up wait is one stretch of ticks: one timer for all of them.
+    const qint64 wait = m_commands.msecsToStartupWaitEnd();
+    if (wait < 0)
+        m_waitTimer->stop();
+    else if (!m_waitTimer->isActive())
+        m_waitTimer->start(int(wait));
+    if (m_commands.needsTicks() && wait < 0) {
+        if (!m_timer.isActive())
+            m_timer.start(TickMs, this);
+    } else {
+        m_timer.stop();
+    }
+
+    // The idle checks run only in mode 0; the ticks of the other modes come
+    // back to it and set these again.
+    const QDateTime now = platform::Clock::now();
+    if (idle) {
+        // A next minute more than a minute away means the clock was put
+        // back: the timer's routine sets it again from the new time at once.
+        const qint64 minute = m_commands.msecsToMinuteCheck(now);
+        m_minuteTimer->start(minute == 0 || minute > MinuteMs + 1000 ? 0 : int(minute + LateMs));
+    } else {
+        m_minuteTimer->stop();
+    }
+    const qint64 web = idle && state.StartupRetry != 1 ? m_commands.msecsToWebUpdate(now) : -1;
+    if (web < 0)
+        m_webTimer->stop();
+    else
+        m_webTimer->start(int(web == 0 ? 0 : web + LateMs));
+    const bool scan = idle && state.StartupRetry != 1 && !m_commands.attachedNotes().empty();
+    if (!scan)
+        m_scanTimer->stop();
+    else if (!m_scanTimer->isActive())
+        m_scanTimer->start(ScanMs);
+}
+
+int EntryWindow::msecsToMinuteCheck() const
+{
+    return m_minuteTimer->isActive() ? m_minuteTimer->remainingTime() : -1;
+}
+
+int EntryWindow::msecsToWebUpdate() const
+{
+    return m_webTimer->isActive() ? m_webTimer->remainingTime() : -1;
+}
+
+bool EntryWindow::isScanning() const
+{
+    return m_scanTimer->isActive();
 }
 
 void EntryWindow::customEvent(QEvent* event)
@@ -338,6 +452,8 @@ void EntryWindow::closingSteps()
         return;
     m_finished = true;
     m_timer.stop();
+    for (QTimer* t : {m_minuteTimer.get(), m_webTimer.get(), m_scanTimer.get(), m_waitTimer.get()})
+        t->stop();
     stopNotesFileCheck();
     if (m_menu)
         m_menu->close();
@@ -362,12 +478,13 @@ void EntryWindow::closingSteps()
     m_commands.setNotesTable(nullptr);
     m_tray->RemoveTrayIcon();
     m_termination.reset();
+    m_clockWatch.reset();
     Q_EMIT finished();
 }
 
 // ---- the control routines' window side ----
 
-void EntryWindow::startNoteWindow(const QString& mode, const QString& argument)
+void EntryWindow::startNoteWindow(NoteMode mode, const NoteArgument& argument)
 {
     if (m_services.openNoteWindow)
         m_services.openNoteWindow(mode, argument);
@@ -433,6 +550,7 @@ void EntryWindow::showTrayMenu()
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         m_commands.trayMenuClosed();
         menu->deleteLater();
+        reschedule(); // the next tick clears the skip flag
     });
 
     QPoint at = QCursor::pos();

@@ -8,6 +8,7 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace pinwell {
 namespace platform {
 class ClipboardWatch;
+class ClockChangeWatch;
 class GlobalHotKeys;
 class SettingsStore;
 class TerminationWatcher;
@@ -23,10 +25,15 @@ class WindowList;
 } // namespace platform
 
 // The hidden control window: runs the start sequence, then lives for the
-// whole run with its 50 ms timer, the tray icon and its menu, the global hot
-// keys and the clipboard watch, and ends the program in good order by one of
-// three routes (the tray's Exit, a close from the system, the session ending).
-// Its routines are ControlCommands; this class is their window and desktop.
+// whole run with its timers, the tray icon and its menu, the global hot keys
+// and the clipboard watch, and ends the program in good order by one of three
+// routes (the tray's Exit, a close from the system, the session ending). Its
+// routines are ControlCommands; this class is their window and desktop.
+//
+// Idle, it sleeps: the 50 ms tick runs only while a mode steps by ticks, and
+// each idle check has a timer set for the moment it can next be due (the
+// next minute, SyncAfterTime, every 1.5 s while a note is attached). The
+// timers are set again after every routine and whenever a note window closes.
 class EntryWindow : public QWidget, private StartUi, private control::ControlHost
 {
     Q_OBJECT
@@ -73,6 +80,17 @@ public:
     void logOffRoute();
     // One tick of the 50 ms timer (public so tests can step it).
     void tick();
+    // The clock has jumped (the system's clock was set, or a test moved the
+    // program's clock): the timers are set again from the new time.
+    void clockMoved() { reschedule(); }
+
+    // The timers, for tests: whether the 50 ms tick runs, the time left until
+    // the per-minute checks and the web-only run (-1: none set), and whether
+    // the attachment scan runs.
+    bool isTicking() const { return m_timer.isActive(); }
+    int msecsToMinuteCheck() const;
+    int msecsToWebUpdate() const;
+    bool isScanning() const;
 
     void CloseAllNotes() { m_commands.CloseAllNotes(); }
     void StopListener() { m_commands.StopListener(); }
@@ -101,19 +119,22 @@ private:
                      QString& report) override;
 
     // ControlHost
-    void startNoteWindow(const QString& mode, const QString& argument) override;
+    void startNoteWindow(NoteMode mode, const NoteArgument& argument) override;
     void setTilePosition(int windowId, int x, int y) override;
     void setTrayPicture(const QString& fileLikeName) override;
     QSize screenSize() override;
     void showTrayMenu() override;
     void closeControlWindow() override;
     std::vector<platform::DesktopWindow> topLevelWindows() override;
+    void routineEnded() override;
 
     void setUp();
     void addTrayIcon();
     void handleEvent(int code);
     void runOptions();
     void postDeferredEvents();
+    // Starts and stops the timers for what the control state now waits for.
+    void reschedule();
     void closingSteps();
     void stopNotesFileCheck();
 
@@ -129,10 +150,16 @@ private:
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
     std::unique_ptr<platform::TerminationWatcher> m_termination;
+    std::unique_ptr<platform::ClockChangeWatch> m_clockWatch;
     control::BackgroundJob m_fileCheck;
     QPointer<TrayMenu> m_menu;
     std::vector<int> m_deferred; // events that came while a routine ran
-    QBasicTimer m_timer;
+    QBasicTimer m_timer;         // the 50 ms tick, while a mode needs it
+    std::unique_ptr<QTimer> m_minuteTimer;
+    std::unique_ptr<QTimer> m_webTimer;
+    std::unique_ptr<QTimer> m_scanTimer;
+    std::unique_ptr<QTimer> m_waitTimer;
+    bool m_running = false; // set up; the timers follow the state from now on
     int m_windowId = 0;
     bool m_opened = false;
     bool m_finished = false;

@@ -51,22 +51,13 @@ QString textOr(int message, const char* fallback)
 }
 } // namespace
 
-NoteWindow::NoteWindow(const QString& mode, const QString& argument, notes::NoteServices services,
+NoteWindow::NoteWindow(NoteMode mode, const NoteArgument& argument, notes::NoteServices services,
                        QWidget* parent)
-    : QWidget(parent, Qt::Window), m_modeText(mode.left(20)), m_mode(mode.trimmed().toInt()),
-      m_services(std::move(services)), m_sticky(ProgramState::instance().DataDirectory),
-      m_subjects(ProgramState::instance().DataDirectory),
-      m_slips(ProgramState::instance().DataDirectory)
+    : QWidget(parent, Qt::Window), m_mode(mode), m_argument(argument),
+      m_services(std::move(services)), m_doc(ProgramState::instance().DataDirectory)
 {
     setObjectName(QStringLiteral("Main"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const QString arg = argument.trimmed();
-    if (!arg.isEmpty()) {
-        m_entryDate = arg.left(7).toInt();
-        m_entryTime = arg.mid(7, 7).toInt();
-        ProgramState::instance().EntryPer = arg.mid(14, 3).leftJustified(3, QLatin1Char(' '));
-        m_cascade = arg.mid(17, 3).trimmed().toInt();
-    }
     buildControls();
 }
 
@@ -81,12 +72,6 @@ NoteWindow::~NoteWindow()
 QPlainTextEdit* NoteWindow::textBox() const
 {
     return m_text;
-}
-
-QString NoteWindow::noteKey() const
-{
-    return NoteKey(m_sticky.rec.ENTRYDATE, m_sticky.rec.ENTRYTIME, m_sticky.rec.ENTRYPER)
-        .toString();
 }
 
 void NoteWindow::buildControls()
@@ -167,7 +152,7 @@ void NoteWindow::buildControls()
     m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
     m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
     m_text->contextMenu = [this](const QPoint& at) { return rightButton(at); };
-    m_text->room = [this] { return notes::roomForTab(m_tabs, m_openSound, m_currentTab - 1); };
+    m_text->room = [this] { return m_doc.roomForCurrentTab(); };
     m_text->inputCut = [this](int leftOut) { inputCut(leftOut); };
 
     m_tabBar = new QTabBar(this);
@@ -178,7 +163,7 @@ void NoteWindow::buildControls()
         if (m_updatingText || index < 0)
             return;
         storeCurrentTab();
-        m_currentTab = index + 1;
+        m_doc.setCurrentTab(index + 1);
         loadCurrentTab();
     });
 
@@ -200,20 +185,14 @@ void NoteWindow::buildControls()
 NoteWindow::Opening NoteWindow::open()
 {
     ProgramState& state = ProgramState::instance();
-    if (m_sticky.open() != 0) {
+    if (m_doc.open() != store::NoError) {
         m_lockedOut = true;
         return Opening::Refused;
     }
-    // Without the subjects or the time slips the note still opens: a new
-    // note is filed under no subject and shows no running slip.
-    (void)m_subjects.open();
-    (void)m_slips.open();
     // One window per note: when another has it, that one comes forward.
     m_noteLock = std::make_unique<notes::NoteWindowLock>(this);
-    const bool existing = m_entryDate != 0 || m_entryTime != 0;
-    if (existing &&
-        !m_noteLock->take(state.DataDirectory,
-                          NoteKey(m_entryDate, m_entryTime, state.EntryPer).toString())) {
+    const bool existing = !m_argument.key.isNew();
+    if (existing && !m_noteLock->take(state.DataDirectory, m_argument.key.toString())) {
         m_lockedOut = true;
         return Opening::Refused;
     }
@@ -230,7 +209,7 @@ NoteWindow::Opening NoteWindow::open()
     // Placed first, so that a password prompt shows where the note will.
     placeWindow();
 
-    if (!m_sticky.rec.STOREDID.trimmed().isEmpty()) {
+    if (!m_doc.record().STOREDID.trimmed().isEmpty()) {
         askPassword();
         return Opening::Asking;
     }
@@ -246,11 +225,11 @@ void NoteWindow::askPassword()
     m_lockedOut = true;
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.OpeningNotes.push_back({noteKey(), m_windowId});
-    m_prompt = notes::GetPassword(m_sticky.rec, *this, [this, &state](int answer) {
+    m_prompt = notes::GetPassword(m_doc.record(), *this, [this, &state](int answer) {
         m_prompt.clear();
         state.removeOpeningNote(m_windowId);
         // The record as it is now: the prompt may have waited for hours.
-        if (answer == 1 && m_sticky.get(Sticky::ENTRY_KEY) == store::NoError) {
+        if (answer == 1 && m_doc.read(m_argument.key) == store::NoError) {
             m_lockedOut = false;
             finishOpening();
             Q_EMIT opened();
@@ -263,7 +242,7 @@ void NoteWindow::askPassword()
         // Refused: a note that belongs to a window on the screen is left
         // alone until that window has gone, as when the user closes it, so
         // the attachment scan does not ask again every second and a half.
-        const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+        const QString attachment = notes::attachmentText(m_doc.record().FILENAME);
         if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
             state.DismissedAttachments << attachment;
         close();
@@ -273,15 +252,15 @@ void NoteWindow::askPassword()
 void NoteWindow::finishOpening()
 {
     ProgramState& state = ProgramState::instance();
-    const QByteArray asRead = m_sticky.rec.NOTETEXT;
-    if (!settings::readFlag(userSettings(), Setting::FirstTimeUse) &&
-        m_sticky.rec.NOTETEXT.isEmpty()) {
-        m_sticky.rec.NOTETEXT = Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8();
+    const QByteArray asRead = m_doc.record().NOTETEXT;
+    openText();
+    if (!settings::readFlag(userSettings(), Setting::FirstTimeUse) && asRead.isEmpty()) {
+        m_doc.setBody(Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8(),
+                      textOr(104, "Main"));
+        showTabControls();
+        loadCurrentTab();
         settings::writeFlag(userSettings(), Setting::FirstTimeUse, true);
     }
-
-    openText();
-    m_lastStored = asRead;
     if (const int length = notes::storedLength(asRead); length > notes::StoredTextLimit) {
         // Written elsewhere: it is not cut until it is saved, and the user
         // hears of it before that.
@@ -298,14 +277,13 @@ void NoteWindow::finishOpening()
         m_windowId = platform::WindowRegistry::instance().add(this);
     state.addOpenNote(noteKey(), m_windowId);
     if (!state.FolderForNextNote.trimmed().isEmpty()) {
-        m_sticky.rec.SUBJECT = state.FolderForNextNote;
+        m_doc.record().SUBJECT = state.FolderForNextNote;
         state.FolderForNextNote.clear();
     }
     checkTimeSlipIcon();
-    if (m_mode == 2) {
+    if (m_mode == NoteMode::Received) {
         m_flashCount = 20;
-        m_mode = 0;
-        m_modeText = QStringLiteral("0");
+        m_mode = NoteMode::Normal;
         m_flashTimer.start(FlashHalfMs, this);
     }
     for (const auto& [button, command] :
@@ -313,77 +291,65 @@ void NoteWindow::finishOpening()
           std::pair{PropertiesButton, notes::NoteCommand::Properties}})
         m_buttons[size_t(button)]->setEnabled(commandAvailable(command));
     applyLook();
-    m_dirty = false;
+    m_doc.setDirty(false);
 }
 
 bool NoteWindow::readNote()
 {
-    ProgramState& state = ProgramState::instance();
-    if (m_entryDate != 0 || m_entryTime != 0) {
-        m_sticky.clear();
-        m_sticky.rec.ENTRYPER = state.EntryPer;
-        m_sticky.rec.ENTRYDATE = m_entryDate;
-        m_sticky.rec.ENTRYTIME = m_entryTime;
-        if (m_sticky.get(Sticky::ENTRY_KEY) != 0) {
+    if (!m_argument.key.isNew()) {
+        if (m_doc.read(m_argument.key) != store::NoError) {
             m_lockedOut = true;
             return false;
         }
         return true;
     }
     // A new note, filed under the user's first subject.
-    m_subjects.clear();
-    const QString subject =
-        m_subjects.setPhysical() == store::NoError && m_subjects.next() == store::NoError
-            ? m_subjects.rec.SUBJECT
-            : QString();
-    const StdDateTime now = platform::Clock::stamp();
-    m_sticky.clear();
-    m_sticky.rec.ENTRYPER = state.EntryPer;
-    m_sticky.rec.ENTRYDATE = now.date;
-    m_sticky.rec.ENTRYTIME = now.time;
-    m_sticky.rec.TITLEBAR = Translate(201);
-    m_sticky.rec.USECOLOR = quint8(settings::readInt(userSettings(), Setting::DefaultColor));
-    m_sticky.rec.SUBJECT = subject;
-    if (const int added = m_sticky.add(); added != 0) {
+    if (const int added = m_doc.create(m_argument.key.per(), Translate(201),
+                                       settings::readInt(userSettings(), Setting::DefaultColor));
+        added != store::NoError) {
         // Without its record there is no note to show (a full or read-only
         // disk): the user learns why, rather than seeing nothing happen.
         platform::Dialogs::instance().generalError(
             QStringLiteral("No new note could be made: the notes file could not be written.\r\r"
                            "File: ") +
-                m_sticky.filePath(),
+                m_doc.filePath(),
             store::storeErrorText(added), QStringLiteral("Pinwell"));
         m_lockedOut = true;
         return false;
     }
-    m_entryDate = now.date;
-    m_entryTime = now.time;
     m_autoTitle = settings::readFlag(userSettings(), Setting::AutoTitle);
     return true;
 }
 
-// Takes the sound header off the text, plays the opening sound, and splits
-// the text into tabs: on opening and again on Reload.
+// Takes the sound header off the text and splits it into tabs, then shows
+// it.
 void NoteWindow::openText()
 {
+    m_doc.loadText(textOr(104, "Main"));
+    presentText();
+}
+
+// Plays the opening sound and shows the text as read: on opening and again
+// on Reload.
+void NoteWindow::presentText()
+{
     const ProgramState& state = ProgramState::instance();
-    m_lastStored = m_sticky.rec.NOTETEXT;
-    const QByteArray body = notes::splitSoundHeader(m_sticky.rec.NOTETEXT, &m_openSound);
-    m_sticky.rec.NOTETEXT = body;
-    if (!m_openSound.trimmed().isEmpty())
-        playSound(m_openSound.trimmed());
-    else if (m_mode == 1)
+    if (!m_doc.openSound().trimmed().isEmpty())
+        playSound(m_doc.openSound().trimmed());
+    else if (m_mode == NoteMode::AlarmDue)
         playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/alarm.wav")));
     else if (state.PlaySounds)
         playSound(QDir(state.StartDirectory).filePath(QStringLiteral("sounds/opennote.wav")));
     updateBanner();
-    splitText();
+    showTabControls();
+    loadCurrentTab();
 }
 
 void NoteWindow::placeWindow()
 {
     const platform::DialogUnits du(font());
     const int adjustDown = ProgramState::instance().NoteAdjustDown;
-    if (const auto stored = notes::storedGeometry(m_sticky.rec.FILENAME)) {
+    if (const auto stored = notes::storedGeometry(m_doc.record().FILENAME)) {
         // Against the whole desktop: a note left on another monitor opens there.
         QList<QRect> screens;
         for (const QScreen* screen : QGuiApplication::screens())
@@ -392,50 +358,34 @@ void NoteWindow::placeWindow()
             move(placed->topLeft());
             resize(placed->size());
         }
-    } else if (m_cascade > 0) {
-        const QPoint p = notes::cascadePosition(m_cascade, adjustDown);
+    } else if (m_argument.cascade > 0) {
+        const QPoint p = notes::cascadePosition(m_argument.cascade, adjustDown);
         move(du.x(p.x()), du.y(p.y()));
     }
 }
 
-void NoteWindow::splitText()
-{
-    m_tabs = notes::splitTabs(m_sticky.rec.NOTETEXT, textOr(104, "Main"));
-    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size()))
-        m_currentTab = 1;
-    showTabControls();
-    loadCurrentTab();
-}
-
-void NoteWindow::reloadTabs()
-{
-    splitText();
-}
-
 void NoteWindow::showTabControls()
 {
-    if (m_tabs.empty())
-        m_tabs.push_back({1, textOr(104, "Main"), {}, {}});
+    m_doc.setCurrentTab(m_doc.currentTab()); // never without a tab
+    const std::vector<notes::NoteTab>& tabs = m_doc.tabs();
     m_updatingText = true;
     while (m_tabBar->count() > 0)
         m_tabBar->removeTab(0);
-    const int shown = std::min<int>(int(m_tabs.size()), notes::MaxTabs);
-    for (int n = 1; n <= shown; ++n) {
-        m_tabs[size_t(n - 1)].number = n;
-        m_tabBar->addTab(m_tabs[size_t(n - 1)].name);
-    }
-    m_tabBar->setVisible(m_tabs.size() >= 2);
+    const int shown = std::min<int>(int(tabs.size()), notes::MaxTabs);
+    for (int n = 1; n <= shown; ++n)
+        m_tabBar->addTab(tabs[size_t(n - 1)].name);
+    m_tabBar->setVisible(tabs.size() >= 2);
     m_updatingText = false;
 }
 
 void NoteWindow::loadCurrentTab()
 {
-    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size()))
-        m_currentTab = 1;
+    m_doc.setCurrentTab(m_doc.currentTab());
+    const int current = m_doc.currentTab();
     m_updatingText = true;
-    m_tabBar->setCurrentIndex(m_currentTab - 1);
-    m_tabBar->setVisible(m_tabs.size() >= 2);
-    m_text->setPlainText(m_tabs[size_t(m_currentTab - 1)].text);
+    m_tabBar->setCurrentIndex(current - 1);
+    m_tabBar->setVisible(m_doc.tabs().size() >= 2);
+    m_text->setPlainText(m_doc.tabs()[size_t(current - 1)].text);
     m_text->moveCursor(QTextCursor::End);
     m_updatingText = false;
     m_text->setFocus();
@@ -445,152 +395,44 @@ void NoteWindow::storeCurrentTab()
 {
     m_bulletMode = 0;
     m_autoTitle = false;
-    if (m_currentTab < 1 || m_currentTab > int(m_tabs.size())) {
-        platform::Dialogs::instance().generalError(
-            QStringLiteral("An error occurred saving tab %1.\r\n\r\nPlease report this error.")
-                .arg(m_currentTab),
-            QStringLiteral("Error Occurred Saving Tab"), QStringLiteral("Error!"));
-        return;
-    }
-    m_tabs[size_t(m_currentTab - 1)].text = m_text->toPlainText();
+    pushText();
 }
 
-QByteArray NoteWindow::composeText()
+void NoteWindow::pushText()
 {
-    const bool keepAutoTitle = m_autoTitle;
-    const int keepBullets = m_bulletMode;
-    storeCurrentTab();
-    // A periodic save is not the user leaving the tab: typing goes on as before.
-    if (!m_closing) {
-        m_autoTitle = keepAutoTitle;
-        m_bulletMode = keepBullets;
-    }
-    return notes::composeStored(m_tabs, QString(), m_currentTab - 1);
+    m_doc.setCurrentText(m_text->toPlainText());
 }
 
 int NoteWindow::save()
 {
     if (m_lockedOut)
         return store::NoError;
-    composeText();
-    const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
-    if (isMinimized())
-        m_sticky.rec.FILENAME = notes::packFileName(std::nullopt, attachment);
+    // Closing is the user leaving the tab; a periodic save is not, and
+    // typing goes on as before.
+    if (m_closing)
+        storeCurrentTab();
     else
-        m_sticky.rec.FILENAME = notes::packFileName(QRect(pos(), size()), attachment);
-    const StdDateTime now = platform::Clock::stamp();
-    m_sticky.rec.CHANGEDATE = now.date;
-    m_sticky.rec.CHANGETIME = now.time;
-    if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
-        m_sticky.rec.USECOLOR = 1;
-    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound, m_currentTab - 1);
-    const int rc = writeRecord();
-    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, QString(), m_currentTab - 1);
-    return rc;
+        pushText();
+    Sticky& rec = m_doc.record();
+    const QString attachment = notes::attachmentText(rec.FILENAME);
+    rec.FILENAME = notes::packFileName(
+        isMinimized() ? std::nullopt : std::optional<QRect>(QRect(pos(), size())), attachment);
+    const notes::NoteDocument::SaveResult result = m_doc.save();
+    if (result.keptBoth)
+        showKeptBoth(*result.keptBoth);
+    return result.rc;
 }
 
-// The record is read again by its key before it is rewritten. When it is no
-// longer there (the notes file was replaced, or another window removed it),
-// it is added anew; when its text is no longer the one this window read or
-// wrote, both texts are kept. What the user typed is never dropped, and
-// neither is what was written elsewhere.
-int NoteWindow::writeRecord()
+void NoteWindow::showKeptBoth(const notes::NoteDocument::KeptBoth& kept)
 {
-    const Sticky mine = m_sticky.rec;
-    const int found = m_sticky.get(Sticky::ENTRY_KEY);
-    const QByteArray theirs = m_sticky.rec.NOTETEXT;
-    m_sticky.rec = mine;
-    if (found == store::RecordNotFound) {
-        const int rc = m_sticky.add();
-        if (rc == store::NoError)
-            m_lastStored = m_sticky.rec.NOTETEXT;
-        return rc;
-    }
-    if (found != store::NoError)
-        return found;
-    if (theirs != m_lastStored && theirs != mine.NOTETEXT)
-        keepBothTexts(theirs);
-    const int rc = m_sticky.put();
-    if (rc == store::NoError)
-        m_lastStored = m_sticky.rec.NOTETEXT;
-    return rc;
-}
-
-void NoteWindow::keepBothTexts(const QByteArray& theirs)
-{
-    const QString defaultName = textOr(104, "Main");
-    const auto theirTabs = notes::splitTabs(notes::splitSoundHeader(theirs, nullptr), defaultName);
-    const auto baseTabs =
-        notes::splitTabs(notes::splitSoundHeader(m_lastStored, nullptr), defaultName);
-    const QString stamp = platform::Clock::now().toString(QStringLiteral("HH:mm"));
-    const std::vector<notes::NoteTab> ours = m_tabs;
-    const QString ourText = m_text->toPlainText();
-    const notes::MergedText merged =
-        notes::mergeChangedText(baseTabs, theirTabs, ours, stamp, m_openSound);
-
-    QString keptIn;
-    if (!merged.fits)
-        keptIn = keepOursInNewNote(ours, stamp);
-    m_tabs = merged.tabs;
-    // Typing goes on in the tab that now holds what was in the text box.
-    m_currentTab = std::min<int>(m_currentTab, int(m_tabs.size()));
-    for (const int added : merged.added)
-        if (m_tabs[size_t(added)].text == ourText)
-            m_currentTab = added + 1;
     showTabControls();
     loadCurrentTab();
-    m_sticky.rec.NOTETEXT = notes::composeStored(m_tabs, m_openSound);
-
-    if (ProgramState::instance().ShuttingDown || (merged.fits && merged.added.empty()))
+    const QString text = notes::NoteDocument::keptBothMessage(kept);
+    if (ProgramState::instance().ShuttingDown || text.isEmpty())
         return;
-    QString text = QStringLiteral("This note was changed elsewhere while it was open here.|");
-    if (merged.fits) {
-        QStringList names;
-        for (const int added : merged.added)
-            names << QLatin1Char('"') + m_tabs[size_t(added)].name + QLatin1Char('"');
-        text += QStringLiteral("Both texts are kept: what you wrote here is in the tab %1.")
-                    .arg(names.join(QStringLiteral(", ")));
-    } else {
-        text += QStringLiteral("What you wrote here does not fit beside that text, so it is "
-                               "kept in %1.")
-                    .arg(keptIn);
-    }
     platform::Dialogs::instance().messageBox(text, QStringLiteral("Pinwell"),
                                              platform::Dialogs::Icon::Information,
                                              platform::Dialogs::Ok, platform::Dialogs::Ok);
-}
-
-// Our text as a note of its own, a copy of this one made now; failing that,
-// in a rescue file. Says where it went.
-QString NoteWindow::keepOursInNewNote(const std::vector<notes::NoteTab>& ours, const QString& stamp)
-{
-    StickyTable copy(ProgramState::instance().DataDirectory);
-    if (copy.open() == store::NoError) {
-        copy.rec = m_sticky.rec;
-        copy.rec.NOTETEXT = notes::composeStored(ours, m_openSound, m_currentTab - 1);
-        copy.rec.TITLEBAR = notes::rightTrimmed(m_sticky.rec.TITLEBAR) + QStringLiteral(" (") +
-                            stamp + QLatin1Char(')');
-        copy.rec.FILENAME = notes::packFileName(std::nullopt, QString());
-        const StdDateTime now = platform::Clock::stamp();
-        copy.rec.ENTRYDATE = now.date;
-        for (int step = 0; step < 100; ++step) {
-            copy.rec.ENTRYTIME = now.time + step;
-            const int rc = copy.add();
-            if (rc == store::NoError) {
-                copy.close();
-                ProgramState::instance().NotesChanged = 1;
-                return QStringLiteral("a new note, \"%1\"").arg(copy.rec.TITLEBAR);
-            }
-            if (rc != store::DuplicateKey)
-                break;
-        }
-        copy.close();
-    }
-    const std::vector<notes::NoteTab> current = m_tabs;
-    m_tabs = ours;
-    writeRescueFile();
-    m_tabs = current;
-    return QStringLiteral("a file beside the notes, \"Unsaved note %1 ...\"").arg(noteKey());
 }
 
 // The text box refused typing or cut a paste: said once per note.
@@ -624,11 +466,11 @@ QString NoteWindow::fitAppended(const QString& clipboard)
 void NoteWindow::applyLook()
 {
     const ProgramState& state = ProgramState::instance();
-    if (m_sticky.rec.USECOLOR < 1 || m_sticky.rec.USECOLOR > 7)
-        m_sticky.rec.USECOLOR = 1;
+    Sticky& rec = m_doc.record();
+    if (rec.USECOLOR < 1 || rec.USECOLOR > 7)
+        rec.USECOLOR = 1;
     const QColor background = platform::colorFromValue(
-        m_flashOn ? notes::flashColor()
-                  : notes::noteColor(m_sticky.rec.USECOLOR, state.CustomColors));
+        m_flashOn ? notes::flashColor() : notes::noteColor(rec.USECOLOR, state.CustomColors));
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::Base, background);
     pal.setColor(QPalette::Window, background);
@@ -649,22 +491,14 @@ void NoteWindow::applyLook()
     m_text->setPalette(pal);
     setPalette(pal);
 
-    if (m_sticky.rec.TITLEBAR.trimmed().isEmpty())
-        m_sticky.rec.TITLEBAR = Translate(10);
-    setWindowTitle(notes::windowTitle(m_sticky.rec));
+    if (rec.TITLEBAR.trimmed().isEmpty())
+        rec.TITLEBAR = Translate(10);
+    setWindowTitle(notes::windowTitle(rec));
 }
 
 void NoteWindow::checkTimeSlipIcon()
 {
-    bool running = false;
-    const bool positioned = setToThisNotesSlips();
-    while (positioned && nextSlipOfThisNote()) {
-        if (m_slips.rec.LASTDATE != 0) {
-            running = true;
-            break;
-        }
-    }
-    if (running) {
+    if (m_doc.hasRunningTimeSlip()) {
         setWindowIcon(platform::picture(QStringLiteral("jotbox4.ico")));
         m_iconState = true;
     } else if (m_iconState) {
@@ -676,7 +510,7 @@ void NoteWindow::checkTimeSlipIcon()
 void NoteWindow::updateBanner()
 {
     m_banner->setText(QStringLiteral("  ") + Translate(9));
-    m_banner->setVisible(m_mode == 1);
+    m_banner->setVisible(m_mode == NoteMode::AlarmDue);
     m_toolbar->setVisible(!m_hideToolbar);
     if (QWidget* line = findChild<QWidget*>(QStringLiteral("toolbarLine")))
         line->setVisible(!m_hideToolbar);
@@ -699,7 +533,7 @@ void NoteWindow::textChanged()
 // SaveAfterMs later.
 void NoteWindow::markDirty()
 {
-    m_dirty = true;
+    m_doc.setDirty(true);
     if (!m_saveTimer.isActive())
         m_saveTimer.start(SaveAfterMs, this);
 }
@@ -708,7 +542,7 @@ void NoteWindow::autoTitleFromText()
 {
     const QString text = m_text->toPlainText();
     if (text.isEmpty()) {
-        m_sticky.rec.TITLEBAR = Translate(201);
+        m_doc.record().TITLEBAR = Translate(201);
     } else {
         QString title = text.left(35);
         const qsizetype cr = title.indexOf(QLatin1Char('\n'));
@@ -716,9 +550,9 @@ void NoteWindow::autoTitleFromText()
             title = title.left(cr);
             m_autoTitle = false;
         }
-        m_sticky.rec.TITLEBAR = title;
+        m_doc.record().TITLEBAR = title;
     }
-    setWindowTitle(m_sticky.rec.TITLEBAR);
+    setWindowTitle(m_doc.record().TITLEBAR);
 }
 
 void NoteWindow::bulletOnNewLine()

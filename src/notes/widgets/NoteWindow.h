@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/NoteKey.h"
 #include "core/NoteText.h"
 #include "core/Tables.h"
+#include "notes/NoteDocument.h"
 #include "notes/NoteMenu.h"
 #include "notes/NoteServices.h"
 #include "notes/widgets/GetPasswordWindow.h"
@@ -54,11 +56,11 @@ public:
     // the toolbar than from the menu, and only menu commands refresh after.
     enum class Source { Menu, Toolbar, Key, Banner };
 
-    // mode: "0" normal, "1" alarm due, "2" just received; argument: the
-    // NoteKey, optionally followed by a cascade index; services: the
-    // commands whose windows belong to other parts of the program (a note
-    // made from this one gets the same).
-    NoteWindow(const QString& mode, const QString& argument, notes::NoteServices services = {},
+    // argument: the note (a new-note key makes one for those initials) and
+    // where a note without a stored place goes; services: the commands whose
+    // windows belong to other parts of the program (a note made from this
+    // one gets the same).
+    NoteWindow(NoteMode mode, const NoteArgument& argument, notes::NoteServices services = {},
                QWidget* parent = nullptr);
 
     // The services the window was built with; a test may change an entry
@@ -83,22 +85,24 @@ public:
     notes::GetPasswordWindow* passwordPrompt() const { return m_prompt; }
 
     int windowId() const { return m_windowId; }
-    QString noteKey() const;
-    int mode() const { return m_mode; }
+    QString noteKey() const { return m_doc.noteKey(); }
+    NoteMode mode() const { return m_mode; }
     bool isLockedOut() const { return m_lockedOut; }
-    const Sticky& record() const { return m_sticky.rec; }
-    const std::vector<notes::NoteTab>& tabs() const { return m_tabs; }
-    int currentTab() const { return m_currentTab; }
+    // The note's data; the text box is pushed into it before every command.
+    notes::NoteDocument& document() { return m_doc; }
+    const Sticky& record() const { return m_doc.record(); }
+    const std::vector<notes::NoteTab>& tabs() const { return m_doc.tabs(); }
+    int currentTab() const { return m_doc.currentTab(); }
     QPlainTextEdit* textBox() const;
     notes::NoteTextBox* noteTextBox() const { return m_text; }
     QTabBar* tabBar() const { return m_tabBar; }
     QWidget* toolbar() const { return m_toolbar; }
     QLabel* banner() const { return m_banner; }
-    QString openSound() const { return m_openSound; }
+    QString openSound() const { return m_doc.openSound(); }
     bool autoTitle() const { return m_autoTitle; }
     bool isFading() const { return m_fadeLevel > 0; }
     int flashesLeft() const { return m_flashCount; }
-    bool isDirty() const { return m_dirty; }
+    bool isDirty() const { return m_doc.isDirty(); }
     bool isOnTop() const { return m_onTop; }
     int bulletMode() const { return m_bulletMode; }
     int closeAction() const { return m_closeAction; }
@@ -123,8 +127,6 @@ public:
     int save();
     void setOnTop(bool on);
     void selectTab(int number);
-    // The note's tabs after a change of the stored text (Reload).
-    void reloadTabs();
 
     // Closes the window as the program ends (the session is over): it saves,
     // or leaves its text in a rescue file, and never stays open.
@@ -176,32 +178,27 @@ private:
     void clearAlarm();
     void postClose();
     void runHandOver(notes::NoteCommand command, int argument);
-    std::vector<Sticky3> noteTimeSlips();
     void openText();
+    void presentText();
 
     void buildControls();
     bool readNote();
     void askPassword();
     void finishOpening();
     void placeWindow();
-    void splitText();
     void showTabControls();
     void loadCurrentTab();
     void storeCurrentTab();
-    QByteArray composeText();
-    // The record was rewritten elsewhere since this window read or wrote it:
-    // both texts are kept.
-    void keepBothTexts(const QByteArray& theirs);
-    QString keepOursInNewNote(const std::vector<notes::NoteTab>& ours, const QString& stamp);
+    // The text box into the current tab, keeping the typing modes (a save,
+    // a hand-over), where storeCurrentTab() is the user leaving the tab.
+    void pushText();
+    // Both texts were kept by a save: the tabs changed, and the user hears
+    // why.
+    void showKeptBoth(const notes::NoteDocument::KeptBoth& kept);
     void inputCut(int leftOut);
     QString fitAppended(const QString& clipboard);
     void applyLook();
     void checkTimeSlipIcon();
-    int writeRecord();
-    // The note's time slips are one range of their key: set, then read on.
-    // False when the time slips cannot be read: there is nothing to walk.
-    bool setToThisNotesSlips();
-    bool nextSlipOfThisNote();
     void updateBanner();
     void textChanged();
     void autoTitleFromText();
@@ -210,17 +207,12 @@ private:
     void stopFade();
     // False when the note could not be saved and stays open.
     bool closeNote();
-    // The note's text in a rescue file; its path, or empty when none could
-    // be written anywhere.
-    QString writeRescueFile();
     void playSound(const QString& file);
 
-    QString m_modeText;
-    int m_mode = 0;
+    NoteMode m_mode = NoteMode::Normal;
+    NoteArgument m_argument;
     notes::NoteServices m_services;
-    qint32 m_entryDate = 0;
-    qint32 m_entryTime = 0;
-    int m_cascade = 0;
+    notes::NoteDocument m_doc;
     bool m_lockedOut = false;
     int m_closeAction = 0;
     bool m_autoTitle = false;
@@ -230,26 +222,15 @@ private:
     int m_fadeLevel = 0;
     int m_flashCount = 0;
     bool m_flashOn = false;
-    bool m_dirty = false;
     bool m_opened = false;
     bool m_closing = false;
     bool m_iconState = false;
     bool m_updatingText = false;
-    int m_currentTab = 1;
     int m_tileX = 0, m_tileY = 0;
-    QString m_openSound;
-    std::vector<notes::NoteTab> m_tabs;
-    QByteArray m_lastStored; // the stored text as this window last read or wrote it
     bool m_fullTipShown = false;
     std::unique_ptr<notes::NoteWindowLock> m_noteLock;
     QPointer<notes::GetPasswordWindow> m_prompt;
-    QByteArray m_rescuedText; // what the last rescue file holds
-    QString m_rescuePath;
     int m_windowId = 0;
-
-    StickyTable m_sticky;
-    Sticky2Table m_subjects;
-    Sticky3Table m_slips;
 
     QBasicTimer m_saveTimer;
     QBasicTimer m_fadeTimer;

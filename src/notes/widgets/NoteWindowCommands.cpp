@@ -30,9 +30,9 @@ platform::SettingsStore& userSettings()
     return platform::SettingsStore::user();
 }
 
-QString newNoteArgument()
+NoteArgument newNoteArgument()
 {
-    return QStringLiteral("00000000000000") + ProgramState::instance().EntryPer;
+    return NoteArgument{NoteKey::newNote(ProgramState::instance().EntryPer), 0};
 }
 
 } // namespace
@@ -92,7 +92,7 @@ bool NoteWindow::runCommand(NoteCommand command, int argument, Source source)
         deleteNote();
         return true;
     case NoteCommand::Filed:
-        m_sticky.rec.FILED = m_sticky.rec.FILED == 1 ? 0 : 1;
+        m_doc.record().FILED = m_doc.record().FILED == 1 ? 0 : 1;
         markDirty();
         return true;
     case NoteCommand::CopyNote:
@@ -114,12 +114,14 @@ bool NoteWindow::runCommand(NoteCommand command, int argument, Source source)
         return saveAsText();
     case NoteCommand::Colour:
         if (argument >= 1 && argument <= 7) {
-            m_sticky.rec.USECOLOR = quint8(argument);
+            m_doc.record().USECOLOR = quint8(argument);
             markDirty();
         }
         return true;
-    case NoteCommand::NextColour:
-        m_sticky.rec.USECOLOR = m_sticky.rec.USECOLOR >= 7 ? 1 : quint8(m_sticky.rec.USECOLOR + 1);
+    case NoteCommand::NextColour: {
+        quint8& colour = m_doc.record().USECOLOR;
+        colour = colour >= 7 ? 1 : quint8(colour + 1);
+    }
         markDirty();
         applyLook();
         return true;
@@ -144,13 +146,13 @@ bool NoteWindow::runCommand(NoteCommand command, int argument, Source source)
         postClose();
         return true;
     case NoteCommand::WriteEmail: {
-        const QString email = notes::rightTrimmed(m_sticky.rec.EMAIL).trimmed();
+        const QString email = notes::rightTrimmed(m_doc.record().EMAIL).trimmed();
         if (!email.isEmpty())
             platform::DesktopServices::instance().openUrl(QUrl(QStringLiteral("mailto:") + email));
         return true;
     }
     case NoteCommand::OpenWeb: {
-        const QString web = notes::rightTrimmed(m_sticky.rec.WEB).trimmed();
+        const QString web = notes::rightTrimmed(m_doc.record().WEB).trimmed();
         if (!web.isEmpty())
             platform::DesktopServices::instance().openUrl(QUrl::fromUserInput(web));
         return true;
@@ -178,35 +180,40 @@ void NoteWindow::runHandOver(NoteCommand command, int argument)
 {
     if (!commandAvailable(command))
         return;
-    const notes::NoteServices& h = m_services;
+    // The services may be changed while one runs (a test does): a copy.
+    const notes::NoteServices h = m_services;
+    // Properties and e-mail are the user leaving the tab; the others see the
+    // text as it is and typing goes on.
+    if (command == NoteCommand::Properties || command == NoteCommand::Email)
+        storeCurrentTab();
+    else
+        pushText();
     switch (command) {
     case NoteCommand::Properties:
-        storeCurrentTab();
-        h.properties(*this);
+        h.properties(m_doc, this);
         showTabControls();
         loadCurrentTab();
         applyLook();
         break;
     case NoteCommand::TimeSlips:
-        h.timeSlips(*this);
+        h.timeSlips(m_doc, this);
         checkTimeSlipIcon();
         break;
     case NoteCommand::NewTimeSlip:
-        h.newTimeSlip(*this);
+        h.newTimeSlip(m_doc, this);
         checkTimeSlipIcon();
         break;
     case NoteCommand::Attach:
-        h.attach(*this);
+        h.attach(m_doc, this);
         break;
     case NoteCommand::Print:
-        h.print(*this);
+        h.print(m_doc, this);
         break;
     case NoteCommand::Email:
-        storeCurrentTab();
-        h.email(*this);
+        h.email(m_doc, this);
         break;
     case NoteCommand::SendTo:
-        h.sendTo(*this, argument);
+        h.sendTo(m_doc, this, argument);
         break;
     default:
         break;
@@ -224,13 +231,13 @@ void NoteWindow::newNote()
         return;
     }
     if (m_services.openNote)
-        m_services.openNote(QStringLiteral("0"), newNoteArgument());
+        m_services.openNote(NoteMode::Normal, newNoteArgument());
 }
 
 void NoteWindow::newNoteProcess()
 {
     platform::DesktopServices::instance().startProgram(QCoreApplication::applicationFilePath(),
-                                                       {newNoteArgument()});
+                                                       {newNoteArgument().toString()});
 }
 
 void NoteWindow::deleteNote()
@@ -243,7 +250,7 @@ void NoteWindow::deleteNote()
         ask.text = Translate(11);
         ask.picture = QStringLiteral("ctdel.ico");
         ask.buttons = {{Translate(4), DeleteNoteAnswer}, {Translate(5), 0}};
-        if (m_currentTab >= 2)
+        if (m_doc.currentTab() >= 2)
             ask.buttons.push_back({Translate(294), DeleteTabAnswer});
         ask.cancelAnswer = 0;
         ask.width = 209;
@@ -253,10 +260,7 @@ void NoteWindow::deleteNote()
     if (answer == DeleteNoteAnswer) {
         m_closeAction = 2;
         postClose();
-    } else if (answer == DeleteTabAnswer && m_currentTab >= 2 &&
-               m_currentTab <= int(m_tabs.size())) {
-        m_tabs.erase(m_tabs.begin() + (m_currentTab - 1));
-        m_currentTab = 0;
+    } else if (answer == DeleteTabAnswer && m_doc.removeCurrentTab()) {
         showTabControls();
         loadCurrentTab();
         markDirty();
@@ -270,20 +274,11 @@ void NoteWindow::copyNote()
 
 void NoteWindow::reloadNote()
 {
-    const Sticky current = m_sticky.rec;
-    m_sticky.clear();
-    m_sticky.rec.ENTRYPER = current.ENTRYPER;
-    m_sticky.rec.ENTRYDATE = current.ENTRYDATE;
-    m_sticky.rec.ENTRYTIME = current.ENTRYTIME;
-    if (m_sticky.get(Sticky::ENTRY_KEY) != 0) {
-        // Gone from the file (deleted elsewhere): keep what the window holds,
-        // so that closing it writes the note back rather than losing it.
-        m_sticky.rec = current;
+    // A note gone from the file keeps what the window holds, so that closing
+    // it writes the note back rather than losing it.
+    if (m_doc.reload() != store::NoError)
         return;
-    }
-    m_currentTab = 1;
-    openText();
-    m_dirty = false;
+    presentText();
 }
 
 bool NoteWindow::saveAsText()
@@ -297,7 +292,8 @@ bool NoteWindow::saveAsText()
     const QString path = notes::withTextExtension(chosen);
     storeCurrentTab();
     QString error;
-    if (notes::writeTextLines(path, notes::saveAsTextLines(m_tabs, noteTimeSlips()), &error) != 0) {
+    if (notes::writeTextLines(path, notes::saveAsTextLines(m_doc.tabs(), m_doc.timeSlips()),
+                              &error) != 0) {
         platform::Dialogs::instance().generalError(Translate(13),
                                                    Translate(14) + QLatin1Char(' ') + error,
                                                    QStringLiteral("Error Occurred"));
@@ -306,36 +302,9 @@ bool NoteWindow::saveAsText()
     return true;
 }
 
-bool NoteWindow::setToThisNotesSlips()
-{
-    m_slips.clear();
-    m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
-    m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
-    m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
-    return m_slips.set(Sticky3::SUBJECTKEY) == store::NoError;
-}
-
-bool NoteWindow::nextSlipOfThisNote()
-{
-    return m_slips.next() == 0 &&
-           m_slips.rec.ENTRYPER.compare(m_sticky.rec.ENTRYPER, Qt::CaseInsensitive) == 0 &&
-           m_slips.rec.ENTRYDATE == m_sticky.rec.ENTRYDATE &&
-           m_slips.rec.ENTRYTIME == m_sticky.rec.ENTRYTIME;
-}
-
-std::vector<Sticky3> NoteWindow::noteTimeSlips()
-{
-    std::vector<Sticky3> slips;
-    if (!setToThisNotesSlips())
-        return slips;
-    while (nextSlipOfThisNote())
-        slips.push_back(m_slips.rec);
-    return slips;
-}
-
 bool NoteWindow::newTab()
 {
-    if (m_tabs.size() >= size_t(notes::MaxTabs)) {
+    if (m_doc.tabs().size() >= size_t(notes::MaxTabs)) {
         platform::Dialogs::instance().generalError(Translate(289), Translate(290), Translate(291));
         return false;
     }
@@ -353,12 +322,8 @@ bool NoteWindow::newTab()
     if (!name || name->trimmed().isEmpty())
         return true;
     ProgramState::instance().NotesChanged = 1;
-    notes::NoteTab tab;
-    tab.number = int(m_tabs.size()) + 1;
-    tab.name = notes::rightTrimmed(name->left(notes::TabNameLength));
-    m_tabs.push_back(tab);
+    m_doc.addTab(notes::rightTrimmed(name->left(notes::TabNameLength)));
     showTabControls();
-    m_currentTab = int(m_tabs.size());
     loadCurrentTab();
     markDirty();
     return true;
@@ -374,7 +339,7 @@ void NoteWindow::titleFromSelection(Source source)
                                                      platform::Dialogs::Ok, platform::Dialogs::Ok);
         return;
     }
-    m_sticky.rec.TITLEBAR = notes::titleFromSelection(cursor.selectedText());
+    m_doc.record().TITLEBAR = notes::titleFromSelection(cursor.selectedText());
     markDirty();
     applyLook();
 }
@@ -390,14 +355,13 @@ void NoteWindow::selectAll()
 void NoteWindow::clearAlarm()
 {
     markDirty();
-    m_sticky.rec.WARNDATE = 0;
-    m_sticky.rec.WARNTIME = 0;
+    m_doc.record().WARNDATE = 0;
+    m_doc.record().WARNTIME = 0;
     save();
     platform::Dialogs::instance().messageBox(Translate(39), Translate(40),
                                              platform::Dialogs::Icon::Information,
                                              platform::Dialogs::Ok, platform::Dialogs::Ok);
-    m_modeText.clear();
-    m_mode = 0;
+    m_mode = NoteMode::Normal;
     updateBanner();
     applyLook();
 }

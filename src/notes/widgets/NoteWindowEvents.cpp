@@ -4,7 +4,6 @@
 #include "core/Settings.h"
 #include "notes/NoteEvents.h"
 #include "notes/NotePlacement.h"
-#include "notes/RescueFile.h"
 #include "notes/widgets/NoteTextBox.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
@@ -16,13 +15,11 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimerEvent>
-#include <cstdio>
 
 namespace pinwell {
 
@@ -50,13 +47,11 @@ void NoteWindow::timerEvent(QTimerEvent* event)
 void NoteWindow::periodicSave()
 {
     m_saveTimer.stop();
-    if (!m_dirty)
+    if (!m_doc.isDirty())
         return;
     // A save that fails (a full disk, a file another program holds) leaves
     // the note dirty and is tried again a period later; closing saves too.
-    if (save() == store::NoError)
-        m_dirty = false;
-    else
+    if (save() != store::NoError)
         markDirty();
 }
 
@@ -115,7 +110,7 @@ void NoteWindow::setOnTop(bool on)
 
 void NoteWindow::selectTab(int number)
 {
-    if (number >= 1 && number <= std::min<int>(int(m_tabs.size()), notes::MaxTabs))
+    if (number >= 1 && number <= std::min<int>(int(m_doc.tabs().size()), notes::MaxTabs))
         m_tabBar->setCurrentIndex(number - 1);
 }
 
@@ -279,14 +274,14 @@ bool NoteWindow::closeNote()
         QString current = m_text->toPlainText();
         while (current.endsWith(QLatin1Char(' ')))
             current.chop(1);
-        if (current.isEmpty() && m_tabs.size() < 2)
+        if (current.isEmpty() && m_doc.tabs().size() < 2)
             m_closeAction = 2;
         if (saved != store::NoError && m_closeAction != 2) {
             // A full disk or a file that went away must not take the text
             // with it: it goes to a rescue file at once (so not even a killed
             // process or a power cut can take it), and the note stays open,
             // or, when everything is being shut down, closes.
-            const QString rescued = writeRescueFile();
+            const QString rescued = m_doc.writeRescueFile(platform::Clock::now());
             if (!state.ShuttingDown) {
                 m_closing = false;
                 QString text = QStringLiteral("This note could not be saved, so it stays open.\r\r"
@@ -319,14 +314,7 @@ bool NoteWindow::closeNote()
                                                        : QStringLiteral("sounds/CloseNote.wav")));
         state.SyncAfterTime = platform::Clock::clockTime() + 18000;
         if (m_closeAction == 2) {
-            int removed = store::NoError;
-            if (setToThisNotesSlips()) {
-                while (nextSlipOfThisNote())
-                    if (const int rc = m_slips.remove(); rc != store::NoError)
-                        removed = rc;
-            }
-            if (const int rc = m_sticky.remove(); rc != store::NoError)
-                removed = rc;
+            const int removed = m_doc.remove();
             // The note stays in the file when it cannot be deleted (a full or
             // read-only disk): it comes back at the next start, and the user
             // learns why rather than finding it there.
@@ -334,7 +322,7 @@ bool NoteWindow::closeNote()
                 platform::Dialogs::instance().generalError(
                     QStringLiteral("This note could not be deleted: the notes file could not be "
                                    "written. It will be there again at the next start.\r\rFile: ") +
-                        m_sticky.filePath(),
+                        m_doc.filePath(),
                     store::storeErrorText(removed), QStringLiteral("Pinwell"));
         } else {
             // The note was written once, above. Only a save that failed there
@@ -342,7 +330,7 @@ bool NoteWindow::closeNote()
             // tried once more.
             if (saved != store::NoError)
                 (void)save();
-            const QString attachment = notes::attachmentText(m_sticky.rec.FILENAME);
+            const QString attachment = notes::attachmentText(m_doc.record().FILENAME);
             if (!attachment.trimmed().isEmpty() && !state.DismissedAttachments.contains(attachment))
                 state.DismissedAttachments << attachment;
         }
@@ -354,31 +342,9 @@ bool NoteWindow::closeNote()
     if (!state.ShuttingDown)
         state.removeOpenNote(m_windowId);
     state.removeOpeningNote(m_windowId);
-    m_sticky.close();
-    m_subjects.close();
-    m_slips.close();
+    m_doc.close();
     Q_EMIT closed();
     return true;
-}
-
-QString NoteWindow::writeRescueFile()
-{
-    const QByteArray text = notes::rescueText(m_sticky.rec.TITLEBAR, m_tabs);
-    // The same text again (a second close, then the session's end) needs no
-    // second file.
-    if (!m_rescuePath.isEmpty() && text == m_rescuedText && QFileInfo::exists(m_rescuePath))
-        return m_rescuePath;
-    const notes::RescueResult result = notes::writeRescueFile(
-        ProgramState::instance().DataDirectory, noteKey(), text, platform::Clock::now());
-    if (!result.written) {
-        // Nowhere left to write: at least the reason reaches the session's log.
-        std::fprintf(stderr, "jotbox: note %s could not be saved, nor its rescue file: %s\n",
-                     qUtf8Printable(noteKey()), qUtf8Printable(result.errorText));
-        return QString();
-    }
-    m_rescuedText = text;
-    m_rescuePath = result.path;
-    return result.path;
 }
 
 void NoteWindow::closeForSessionEnd()

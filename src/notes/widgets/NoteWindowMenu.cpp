@@ -84,7 +84,7 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
     notes::NoteMenuInput in;
     const ProgramState& state = ProgramState::instance();
     in.newNoteKeyText = state.HotKeyTexts[0];
-    in.filed = m_sticky.rec.FILED != 0;
+    in.filed = m_doc.record().FILED != 0;
     in.networking = settings::readFlag(userSettings(), Setting::EnableNetworking);
     if (in.networking) {
         // Read afresh each time: the address book may change while the note is open.
@@ -104,9 +104,9 @@ std::vector<notes::MenuEntry> NoteWindow::menuEntries() const
     if (cursor.hasSelection())
         in.selectedText = cursor.selectedText();
     in.onTop = m_onTop;
-    in.attached = !notes::attachmentText(m_sticky.rec.FILENAME).trimmed().isEmpty();
-    in.email = m_sticky.rec.EMAIL;
-    in.web = m_sticky.rec.WEB;
+    in.attached = !notes::attachmentText(m_doc.record().FILENAME).trimmed().isEmpty();
+    in.email = m_doc.record().EMAIL;
+    in.web = m_doc.record().WEB;
     for (NoteCommand c :
          {NoteCommand::Properties, NoteCommand::TimeSlips, NoteCommand::NewTimeSlip,
           NoteCommand::Attach, NoteCommand::Print, NoteCommand::Email, NoteCommand::SendTo})

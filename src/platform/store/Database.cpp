@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,92 @@ int caseBlindCompare(void*, int lenA, const void* a, int lenB, const void* b)
             return ca < cb ? -1 : 1;
     }
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+// The key of a notes file is derived from the owner password and the file's
+// salt (its first 16 bytes) with 64,000 rounds of PBKDF2: slow on purpose,
+// about 35 ms, and every connection to the file would pay it again. The
+// derived key depends on nothing else, so it is kept per salt for the life
+// of the process, and a later connection hands SQLCipher the raw key, which
+// it uses with the salt it reads from the file itself. These are the
+// engine's own defaults for files of this format (SHA-1, a 32-byte key).
+constexpr int SaltBytes = 16;
+constexpr int KeyRounds = 64000;
+constexpr int KeyBytes = 32;
+
+QByteArray passphraseKeySql()
+{
+    return QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
+}
+
+// The raw key statement for the file, or empty when it has no salt yet (a
+// new or empty file) or cannot be read.
+QByteArray rawKeySql(const QByteArray& fileName)
+{
+    QByteArray salt(SaltBytes, '\0');
+    const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t got = ::pread(fd, salt.data(), SaltBytes, 0);
+    ::close(fd);
+    if (got != SaltBytes)
+        return {};
+
+    static std::mutex mutex;
+    static std::map<QByteArray, QByteArray> derived; // salt -> raw key
+    const std::lock_guard lock(mutex);
+    auto found = derived.find(salt);
+    if (found == derived.end()) {
+        QByteArray key(KeyBytes, '\0');
+        const QByteArray password(Database::OwnerPassword);
+        if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                                   reinterpret_cast<const unsigned char*>(salt.constData()),
+                                   SaltBytes, KeyRounds, KeyBytes,
+                                   reinterpret_cast<unsigned char*>(key.data())) != 1)
+            return {};
+        found = derived.emplace(salt, key).first;
+    }
+    return "PRAGMA key = \"x'" + found->second.toHex() + "'\";";
+}
+
+// Opens the file and gives it its key. *db is null when the file could not
+// be opened; else the result is that of the key. When the file was replaced
+// between reading its salt and opening it, the raw key does not fit: it is
+// opened again with the passphrase. vfs and cipherPageSize as
+// Database::setVfs and setCipherPageSize say (0: the usual size).
+int openWithKey(const QByteArray& name, int flags, sqlite3** db, const char* vfs = nullptr,
+                int cipherPageSize = 0)
+{
+    const QByteArray raw = rawKeySql(name);
+    for (const QByteArray& key : {raw, passphraseKeySql()}) {
+        if (key.isEmpty())
+            continue;
+        if (const int rc = sqlite3_open_v2(name.constData(), db, flags, vfs); rc != SQLITE_OK) {
+            sqlite3_close_v2(*db);
+            *db = nullptr;
+            return rc;
+        }
+        sqlite3_extended_result_codes(*db, 0);
+        sqlite3_busy_timeout(*db, Database::lockWaitMs());
+        // The keys' collation, also for a check of the file to read the indexes.
+        sqlite3_create_collation(*db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
+        int rc = sqlite3_exec(*db, key.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && cipherPageSize > 0) {
+            const QByteArray size =
+                "PRAGMA cipher_page_size = " + QByteArray::number(cipherPageSize) + ";";
+            rc = sqlite3_exec(*db, size.constData(), nullptr, nullptr, nullptr);
+        }
+        if (key != raw)
+            return rc;
+        if (rc == SQLITE_OK)
+            rc =
+                sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_NOTADB)
+            return SQLITE_OK; // anything else shows at the caller's own first read
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+    }
+    return SQLITE_CANTOPEN; // not reached: the passphrase always ends the loop
 }
 
 QString absolutePath(const QString& path)
@@ -128,13 +216,9 @@ struct PrivateConnection
     int open(const QString& path)
     {
         const QByteArray name = QFile::encodeName(path);
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        (void)openWithKey(name, SQLITE_OPEN_READWRITE, &db);
+        if (db == nullptr)
             return QFileInfo::exists(path) ? FileSystemError : FileNotFound;
-        sqlite3_busy_timeout(db, Database::lockWaitMs());
-        // The keys' collation, so that a check of the file can read the indexes.
-        sqlite3_create_collation(db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
-        const QByteArray key = QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
-        sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
         return NoError;
     }
     int exec(const char* sql)
@@ -312,20 +396,10 @@ int Database::open(bool create)
         // it is the owner's alone, and its journals take that mode from it.
         platform::precreatePrivateFile(m_path);
     }
-    if (sqlite3_open_v2(name.constData(), &m_db, flags, m_vfs) != SQLITE_OK) {
+    int rc = openWithKey(name, flags, &m_db, m_vfs, m_cipherPageSize);
+    if (m_db == nullptr) {
         close();
         return m_lastError = FileSystemError;
-    }
-    sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, lockWaitMs());
-    sqlite3_create_collation(m_db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
-
-    const QByteArray key = QByteArray("PRAGMA key = '") + OwnerPassword + "';";
-    int rc = sqlite3_exec(m_db, key.constData(), nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK && m_cipherPageSize > 0) {
-        const QByteArray size =
-            "PRAGMA cipher_page_size = " + QByteArray::number(m_cipherPageSize) + ";";
-        rc = sqlite3_exec(m_db, size.constData(), nullptr, nullptr, nullptr);
     }
     // The first read of the schema proves the key opens the file; on a new
     // file it also makes it, so its identity can be taken below. Rollback
