@@ -1,7 +1,8 @@
 // Converting the older notes layout: records per second for 100,000 notes of
 // 2,000 characters, beside a plain INSERT ... SELECT of the same rows into a
 // table of the current layout in the same SQLCipher file, which is as fast as
-// the file lets any conversion go.
+// the file lets any conversion go. The converter's own line says how its
+// speed compares (vs_insert_select: 0.5 = half as fast).
 //   build/bench/ConverterBench
 #include "Checked.h"
 #include "converter/OldSticky.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <map>
 
 using namespace pinwell;
@@ -65,55 +67,22 @@ OlderFile& olderFile()
     return file;
 }
 
+// Seconds of one INSERT ... SELECT, once it has run, on the clock and of
+// the processor's time.
+double insertSelectSeconds = 0;
+double insertSelectCpuSeconds = 0;
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ConvertHundredThousandNotes(benchmark::State& state)
+// The processor's time this process has used. On a machine that others
+// share, the clock measures them too; this does not.
+double cpuSeconds()
 {
-    const QString source = olderFile().file();
-    // Where the time goes, by the step whose end the checkpoint marks.
-    using converter::Step;
-    const std::vector<std::pair<Step, const char*>> phases = {
-        {Step::RebuildKeys, "stage_s"}, // steps 2-10 into CONV0001.TPS
-        {Step::Verify, "check_s"},      // the copy against the older table
-        {Step::Replace, "rewrite_s"},   // drop, copy back, keys
-    };
-    std::map<Step, double> seconds;
-    double commit = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto data = std::make_unique<QTemporaryDir>();
-        QFile::copy(source, QDir(data->path()).filePath(QStringLiteral("JOTBOX.TPS")));
-        state.ResumeTiming();
-
-        auto last = std::chrono::steady_clock::now();
-        converter::StickyConverter cvt(data->path());
-        cvt.setCheckpoint([&](Step step, qint64) {
-            for (const auto& phase : phases)
-                if (phase.first == step) {
-                    seconds[step] += secondsSince(last);
-                    last = std::chrono::steady_clock::now();
-                }
-            return 0;
-        });
-        const converter::ConversionResult result = cvt.run();
-        if (!result.ok || result.records != Notes)
-            state.SkipWithError(qPrintable(result.errorText));
-        commit += secondsSince(last);
-
-        state.PauseTiming();
-        data.reset();
-        state.ResumeTiming();
-    }
-    const double runs = double(state.iterations());
-    state.counters["records/s"] = benchmark::Counter(Notes * runs, benchmark::Counter::kIsRate);
-    for (const auto& [step, name] : phases)
-        state.counters[name] = seconds[step] / runs;
-    state.counters["commit_s"] = commit / runs; // commit, remove the staging file
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
-BENCHMARK(ConvertHundredThousandNotes)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 // The same rows, the change stamp taken from the entry stamp, copied by
 // SQLite alone into a table of the current layout with its four keys.
@@ -133,6 +102,8 @@ void InsertSelectLimit(benchmark::State& state)
     }
     const QByteArray copy = "INSERT INTO \"STICKYCOPY\" (" + store::sql::fieldList(target) +
                             ") SELECT " + select + " FROM \"STICKY\" ORDER BY \"RECNO\";";
+    double copySeconds = 0;
+    double copyCpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<QTemporaryDir>();
@@ -142,6 +113,8 @@ void InsertSelectLimit(benchmark::State& state)
         db->ensureOpen(false); // the key derivation is not the copy's cost
         state.ResumeTiming();
 
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         int rc = db->beginBatch();
         for (const QByteArray& stmt : store::sql::createStatements(target))
             rc = rc ? rc : db->exec(stmt.constData());
@@ -149,6 +122,8 @@ void InsertSelectLimit(benchmark::State& state)
         rc = rc ? rc : db->flush();
         if (rc != 0)
             state.SkipWithError("INSERT ... SELECT failed");
+        copySeconds += secondsSince(start);
+        copyCpuSeconds += cpuSeconds() - cpuStart;
 
         state.PauseTiming();
         db.reset();
@@ -157,8 +132,77 @@ void InsertSelectLimit(benchmark::State& state)
     }
     state.counters["records/s"] =
         benchmark::Counter(Notes * double(state.iterations()), benchmark::Counter::kIsRate);
+    insertSelectSeconds = copySeconds / double(state.iterations());
+    insertSelectCpuSeconds = copyCpuSeconds / double(state.iterations());
+    state.counters["cpu_s"] = insertSelectCpuSeconds;
 }
 BENCHMARK(InsertSelectLimit)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// The converter as jotboxcvt runs it, without its window. Beside records
+// per second: the processor's seconds of each step, and vs_insert_select,
+// its speed as a fraction of the INSERT ... SELECT run just before it (1 =
+// as fast), by the clock and by the processor's time (_cpu).
+void ConvertHundredThousandNotes(benchmark::State& state)
+{
+    const QString source = olderFile().file();
+    // Where the time goes: each checkpoint ends the processor's time of its
+    // step.
+    using converter::Step;
+    const std::vector<std::pair<std::vector<Step>, const char*>> phases = {
+        {{Step::OpenInput, Step::CreateOutput, Step::OpenOutput, Step::BatchMode}, "open_s"},
+        {{Step::Copy}, "copy_s"},        // every record into CONV0001.TPS
+        {{Step::Flush}, "flush_s"},      // its commit
+        {{Step::RebuildKeys}, "keys_s"}, // its keys
+        {{Step::Verify}, "check_s"},     // the copy against the older table
+        {{Step::Replace}, "rewrite_s"},  // drop, copy back, keys
+    };
+    std::map<Step, double> seconds;
+    double commit = 0;
+    double total = 0;
+    double totalCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<QTemporaryDir>();
+        QFile::copy(source, QDir(data->path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
+        double last = cpuStart;
+        converter::StickyConverter cvt(data->path());
+        cvt.setCheckpoint([&](Step step, qint64) {
+            const double now = cpuSeconds();
+            seconds[step] += now - last;
+            last = now;
+            return 0;
+        });
+        const converter::ConversionResult result = cvt.run();
+        if (!result.ok || result.records != Notes)
+            state.SkipWithError(qPrintable(result.errorText));
+        commit += cpuSeconds() - last;
+        total += secondsSince(start);
+        totalCpu += cpuSeconds() - cpuStart;
+
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["records/s"] = benchmark::Counter(Notes * runs, benchmark::Counter::kIsRate);
+    for (const auto& [steps, name] : phases) {
+        double sum = 0;
+        for (Step step : steps)
+            sum += seconds[step];
+        state.counters[name] = sum / runs;
+    }
+    state.counters["commit_s"] = commit / runs; // commit, remove the staging file
+    state.counters["cpu_s"] = totalCpu / runs;
+    if (insertSelectSeconds > 0 && total > 0 && totalCpu > 0) {
+        state.counters["vs_insert_select"] = insertSelectSeconds / (total / runs);
+        state.counters["vs_insert_select_cpu"] = insertSelectCpuSeconds / (totalCpu / runs);
+    }
+}
+BENCHMARK(ConvertHundredThousandNotes)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -3,14 +3,17 @@
 #include "converter/OldSticky.h"
 #include "core/Tables.h"
 #include "platform/store/Database.h"
+#include "platform/store/GatheringVfs.h"
 #include "platform/store/SqlText.h"
-#include "platform/store/Utf8Cut.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
+#include <vector>
 
 namespace pinwell::converter {
 
@@ -20,6 +23,10 @@ namespace {
 
 constexpr const char* OutputFileBase = "CONV0001";
 constexpr const char* StagingSchema = "cvt";
+// The staging file is only ever opened by the converter: its pages are the
+// largest the cipher allows, so writing and reading it back costs a few
+// thousand page decipherings instead of one per kilobyte.
+constexpr int StagingPageSize = 65536;
 
 // The current layout of the notes table, in the staging file.
 struct ConvertedSticky : Sticky
@@ -36,34 +43,36 @@ struct ConvertedSticky : Sticky
 };
 using OutputTable = Table<ConvertedSticky>;
 
-// One older record in the current layout. Every converted note counts as last
-// changed when it was made.
-void convertRecord(const OldSticky& in, Sticky& out)
+// For each field of the current layout, the older field it is taken from:
+// the field of the same name, and for the change stamp the entry stamp, as
+// every converted note counts as last changed when it was made. Empty when
+// a field has none; missing then names it.
+std::vector<int> olderSources(QString* missing = nullptr)
 {
-    out = Sticky{};
-    out.ENTRYPER = in.ENTRYPER;
-    out.ENTRYDATE = in.ENTRYDATE;
-    out.ENTRYTIME = in.ENTRYTIME;
-    out.WARNDATE = in.WARNDATE;
-    out.WARNTIME = in.WARNTIME;
-    out.CHANGEDATE = in.ENTRYDATE;
-    out.CHANGETIME = in.ENTRYTIME;
-    out.USECOLOR = in.USECOLOR;
-    out.SUBJECT = in.SUBJECT;
-    out.TITLEBAR = in.TITLEBAR;
-    out.FILED = in.FILED;
-    out.FILENAME = in.FILENAME;
-    out.NAME = in.NAME;
-    out.STREET = in.STREET;
-    out.PHONE = in.PHONE;
-    out.PHONE2 = in.PHONE2;
-    out.CELL = in.CELL;
-    out.EMAIL = in.EMAIL;
-    out.WEB = in.WEB;
-    out.STOREDID = in.STOREDID;
-    out.STOREDHINT = in.STOREDHINT;
-    out.SKIPONOPEN = in.SKIPONOPEN;
-    out.NOTETEXT = in.NOTETEXT;
+    const TableDef& oldDef = OldSticky::definition();
+    std::vector<int> source;
+    for (const FieldDef& f : Sticky::definition().fields) {
+        QString from = f.label;
+        if (from == QLatin1String("CHANGEDATE"))
+            from = QStringLiteral("ENTRYDATE");
+        else if (from == QLatin1String("CHANGETIME"))
+            from = QStringLiteral("ENTRYTIME");
+        source.push_back(oldDef.fieldIndex(from));
+        if (source.back() < 0) {
+            if (missing)
+                *missing = f.label;
+            return {};
+        }
+    }
+    return source;
+}
+
+bool isAscii(const char* data, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(data[i]) & 0x80)
+            return false;
+    return true;
 }
 
 // A prepared statement that finalizes itself.
@@ -137,6 +146,21 @@ qint64 countRows(sqlite3* db, const QByteArray& table, int& rc)
     return sqlite3_column_int64(count.stmt, 0);
 }
 
+// The value of a pragma that reports a number.
+std::optional<qint64> pragmaValue(sqlite3* db, const char* pragma)
+{
+    Statement read(db, QByteArray("PRAGMA ") + pragma + ";");
+    if (!read || sqlite3_step(read.stmt) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(read.stmt, 0);
+}
+
+void setPragma(sqlite3* db, const char* pragma, qint64 value)
+{
+    const QByteArray sql = QByteArray("PRAGMA ") + pragma + " = " + QByteArray::number(value) + ";";
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
 // A field of the older table as the converted record holds it after the
 // store has read and written it: NULL reads as blank or 0, a number is
 // narrowed to its field's width, a text loses its trailing blanks (and what
@@ -189,6 +213,86 @@ bool holds(sqlite3_stmt* stmt, int col, const FieldDef& field, const Value& expe
     }
 }
 
+// Whether the staged column holds exactly what the store makes of the older
+// column (storedForm), in the type the store writes. Plain ASCII texts and
+// memos are compared where they lie, without copies; any other text goes
+// through storedForm.
+bool holdsStoredForm(sqlite3_stmt* staged, int col, const FieldDef& field, sqlite3_stmt* older,
+                     int oldCol, const FieldDef& oldField)
+{
+    if (oldField.type == FieldType::Text) {
+        const auto* o = reinterpret_cast<const char*>(sqlite3_column_text(older, oldCol));
+        const int on = sqlite3_column_bytes(older, oldCol);
+        if (isAscii(o, on)) {
+            // One byte a character: the staged text is the older one cut to
+            // the field's size, without the blanks that end it.
+            if (sqlite3_column_type(staged, col) != SQLITE_TEXT)
+                return false;
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(staged, col));
+            const int tn = sqlite3_column_bytes(staged, col);
+            const int cut = std::min(on, oldField.size);
+            if (tn > cut || (tn > 0 && t[tn - 1] == ' ') ||
+                (tn > 0 && std::memcmp(t, o, size_t(tn)) != 0))
+                return false;
+            for (int i = tn; i < cut; ++i)
+                if (o[i] != ' ')
+                    return false;
+            return true;
+        }
+    } else if (oldField.type == FieldType::Memo) {
+        // The memo is carried over whole, whatever its stored type.
+        if (sqlite3_column_type(staged, col) != SQLITE_BLOB)
+            return false;
+        const void* o = sqlite3_column_blob(older, oldCol);
+        const int on = sqlite3_column_bytes(older, oldCol);
+        const void* t = sqlite3_column_blob(staged, col);
+        const int tn = sqlite3_column_bytes(staged, col);
+        return on == tn && (on == 0 || std::memcmp(o, t, size_t(on)) == 0);
+    }
+    return holds(staged, col, field, storedForm(older, oldCol, oldField));
+}
+
+// Binds to parameter `index` of insert what the store makes of the older
+// column (storedForm), in the type the store writes for the field. Plain
+// ASCII texts and memos are bound where they lie: they must stay there, the
+// older row current, until insert has run. Other texts are fitted into
+// scratch.
+void bindStoredForm(sqlite3_stmt* insert, int index, sqlite3_stmt* older, int oldCol,
+                    const FieldDef& oldField, QByteArray& scratch)
+{
+    switch (oldField.type) {
+    case FieldType::Text: {
+        const auto* o = reinterpret_cast<const char*>(sqlite3_column_text(older, oldCol));
+        int n = sqlite3_column_bytes(older, oldCol);
+        if (isAscii(o, n)) {
+            n = std::min(n, oldField.size);
+            while (n > 0 && o[n - 1] == ' ')
+                --n;
+        } else {
+            scratch =
+                std::get<QString>(TableHandle::fitted(oldField, QString::fromUtf8(o, n))).toUtf8();
+            o = scratch.constData();
+            n = int(scratch.size());
+        }
+        sqlite3_bind_text(insert, index, n > 0 ? o : "", n, SQLITE_STATIC);
+        return;
+    }
+    case FieldType::Memo: {
+        const void* o = sqlite3_column_blob(older, oldCol);
+        const int n = sqlite3_column_bytes(older, oldCol);
+        sqlite3_bind_blob(insert, index, n > 0 ? o : "", n, SQLITE_STATIC);
+        return;
+    }
+    case FieldType::Decimal: {
+        scratch = std::get<QByteArray>(storedForm(older, oldCol, oldField));
+        sqlite3_bind_text(insert, index, scratch.constData(), int(scratch.size()), SQLITE_STATIC);
+        return;
+    }
+    default:
+        sqlite3_bind_int64(insert, index, std::get<qint64>(storedForm(older, oldCol, oldField)));
+    }
+}
+
 } // namespace
 
 // One run: the state that the steps share and that a failure unwinds.
@@ -213,7 +317,6 @@ private:
     bool openInput();
     bool createOutput();
     bool copyRecords();
-    int keepWholeMemo(const QByteArray& memo);
     bool replaceTable();
     bool verifyAgainstOlder(sqlite3* db);
     void closeTables();
@@ -222,6 +325,7 @@ private:
     OutputTable m_out;
     std::shared_ptr<Database> m_inDb;
     std::shared_ptr<Database> m_outDb;
+    std::optional<qint64> m_cacheSize; // of the input's connection before the run
     const std::function<void()>& m_started;
     const std::function<void(qint64)>& m_progress;
     const std::function<int(Step, qint64)>& m_checkpoint;
@@ -274,6 +378,10 @@ bool Conversion::openInput()
     // The older table is read where it is and never made: a missing file or
     // table is an error, not an empty table to convert.
     m_inDb = Database::forThread(m_in.filePath());
+    // The replacing transaction journals the whole older table and then
+    // writes the whole new one: in kilobyte pages, every one of them a
+    // system call or three unless they are gathered.
+    m_inDb->setVfs(gatheringVfsName());
     int rc = m_inDb->ensureOpen(false);
     if (rc != NoError)
         return fail(Step::OpenInput, rc, m_inDb->handle());
@@ -292,6 +400,14 @@ bool Conversion::openInput()
     rc = m_in.setPhysical();
     if (rc != NoError)
         return fail(Step::OpenInput, rc, m_inDb->handle());
+    // The older table is read three times: copied, checked, then dropped in
+    // the replacing transaction, which holds every page it changes in memory
+    // anyway. Deciphering a page costs more than keeping it: the whole file
+    // stays in the connection's cache until the conversion ends.
+    m_cacheSize = pragmaValue(m_inDb->handle(), "main.cache_size");
+    if (const auto pages = pragmaValue(m_inDb->handle(), "main.page_count");
+        m_cacheSize && pages && *pages > 0)
+        setPragma(m_inDb->handle(), "main.cache_size", *pages + 64);
     return hook(Step::OpenInput);
 }
 
@@ -308,43 +424,29 @@ bool Conversion::createOutput()
     // The table is made without its keys: they are built once after the
     // copy (step 10) instead of being kept up record by record.
     m_outDb = Database::forThread(m_out.filePath());
+    m_outDb->setCipherPageSize(StagingPageSize);
+    m_outDb->setVfs(gatheringVfsName());
     rc = m_outDb->ensureOpen(true);
     if (rc == NoError)
         rc =
             m_outDb->exec(sql::createStatements(ConvertedSticky::definition()).front().constData());
     if (rc != NoError)
         return fail(Step::CreateOutput, rc, m_outDb->handle());
+    // The copy is written once and read four times to make its keys: it
+    // stays in memory too, as large as the older file. It is never synced:
+    // nothing relies on it before the check has read it back, and a crash
+    // leaves at most a damaged file that the next run replaces.
+    const auto inPages = pragmaValue(m_inDb->handle(), "main.page_count");
+    const auto inPageSize = pragmaValue(m_inDb->handle(), "main.page_size");
+    if (inPages && inPageSize)
+        setPragma(m_outDb->handle(), "main.cache_size", -(*inPages * *inPageSize / 1024 + 4096));
+    setPragma(m_outDb->handle(), "main.synchronous", 0);
     if (!hook(Step::CreateOutput))
         return false;
     rc = m_out.open();
     if (rc != NoError)
         return fail(Step::OpenOutput, rc, m_outDb->handle());
     return hook(Step::OpenOutput);
-}
-
-// The store cuts a memo to its size when it writes one, but hands a longer
-// memo (written by something else) back whole, and the note window keeps it
-// so until the user edits it. The record just added gets it whole too.
-int Conversion::keepWholeMemo(const QByteArray& memo)
-{
-    const FieldDef& field =
-        Sticky::definition()
-            .fields[size_t(Sticky::definition().fieldIndex(QStringLiteral("NOTETEXT")))];
-    if (cutCharacters(memo, field.size).size() == memo.size())
-        return NoError;
-    sqlite3_stmt* stmt =
-        m_outDb->statement("UPDATE " + sql::quoted(ConvertedSticky::definition().label) +
-                           " SET \"NOTETEXT\" = ?1 WHERE \"RECNO\" = ?2;");
-    if (!stmt)
-        return m_outDb->lastError();
-    sqlite3_bind_blob(stmt, 1, memo.constData(), int(memo.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 2, m_out.handle().currentRecordNumber());
-    const int step = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    m_outDb->noteWrite();
-    if (step != SQLITE_DONE)
-        return Database::errorFromSqlite(step);
-    return sqlite3_changes(m_outDb->handle()) == 1 ? NoError : int(FileSystemError);
 }
 
 bool Conversion::copyRecords()
@@ -360,22 +462,58 @@ bool Conversion::copyRecords()
 
     if (m_started)
         m_started();
+    // Each older row is read and its converted form written with one
+    // statement apiece, prepared once, the values bound where they lie. The
+    // rows go in physical order; the output numbers them anew from 1.
+    const TableDef& oldDef = OldSticky::definition();
+    const TableDef& newDef = ConvertedSticky::definition();
+    const std::vector<int> source = olderSources();
+    if (source.empty())
+        return fail(Step::Copy, InvalidRecordDecl);
+    QByteArray values;
+    for (size_t i = 0; i < newDef.fields.size(); ++i)
+        values += (i ? ", ?" : "?") + QByteArray::number(i + 1);
     qint64 count = 0;
-    while ((rc = m_in.next()) == NoError) {
-        convertRecord(m_in.rec, m_out.rec);
-        rc = m_out.add();
-        if (rc == NoError)
-            rc = keepWholeMemo(m_in.rec.NOTETEXT);
-        if (rc != NoError)
-            return fail(Step::Copy, rc, m_outDb->handle());
-        m_result.records = ++count;
-        if (!hook(Step::Copy, count))
-            return false;
-        if (m_progress)
-            m_progress(count);
+    {
+        Statement read(m_inDb->handle(), "SELECT " + sql::fieldList(oldDef) + " FROM main." +
+                                             sql::quoted(oldDef.label) + " ORDER BY \"RECNO\";");
+        if (!read)
+            return fail(Step::Copy, m_inDb->mapError(sqlite3_errcode(m_inDb->handle())),
+                        m_inDb->handle());
+        Statement write(m_outDb->handle(), "INSERT INTO " + sql::quoted(newDef.label) + " (" +
+                                               sql::fieldList(newDef) + ") VALUES (" + values +
+                                               ");");
+        if (!write)
+            return fail(Step::Copy, m_outDb->mapError(sqlite3_errcode(m_outDb->handle())),
+                        m_outDb->handle());
+        std::vector<QByteArray> scratch(source.size());
+        for (;;) {
+            int step;
+            {
+                auto lock = Database::operationLock();
+                step = sqlite3_step(read.stmt);
+                if (step == SQLITE_ROW) {
+                    for (size_t i = 0; i < source.size(); ++i)
+                        bindStoredForm(write.stmt, int(i) + 1, read.stmt, source[i],
+                                       oldDef.fields[size_t(source[i])], scratch[i]);
+                    const int put = sqlite3_step(write.stmt);
+                    sqlite3_reset(write.stmt);
+                    m_outDb->noteWrite();
+                    if (put != SQLITE_DONE)
+                        return fail(Step::Copy, m_outDb->mapError(put), m_outDb->handle());
+                }
+            }
+            if (step == SQLITE_DONE)
+                break;
+            if (step != SQLITE_ROW)
+                return fail(Step::Copy, m_inDb->mapError(step), m_inDb->handle());
+            m_result.records = ++count;
+            if (!hook(Step::Copy, count))
+                return false;
+            if (m_progress)
+                m_progress(count);
+        }
     }
-    if (rc != NoMoreRecords)
-        return fail(Step::Copy, rc, m_inDb->handle());
 
     rc = m_out.flush();
     if (rc != NoError)
@@ -402,17 +540,10 @@ bool Conversion::verifyAgainstOlder(sqlite3* db)
 {
     const TableDef& oldDef = OldSticky::definition();
     const TableDef& newDef = Sticky::definition();
-    std::vector<int> source; // for each current field, its older field
-    for (const FieldDef& f : newDef.fields) {
-        QString from = f.label;
-        if (from == QLatin1String("CHANGEDATE"))
-            from = QStringLiteral("ENTRYDATE");
-        else if (from == QLatin1String("CHANGETIME"))
-            from = QStringLiteral("ENTRYTIME");
-        source.push_back(oldDef.fieldIndex(from));
-        if (source.back() < 0)
-            return failCheck(QStringLiteral("No older field for %1").arg(f.label));
-    }
+    QString missing;
+    const std::vector<int> source = olderSources(&missing); // for each current field
+    if (source.empty())
+        return failCheck(QStringLiteral("No older field for %1").arg(missing));
     Statement older(db, "SELECT " + sql::fieldList(oldDef) + " FROM main." +
                             sql::quoted(oldDef.label) + " ORDER BY \"RECNO\";");
     Statement staged(db, "SELECT " + sql::fieldList(newDef) + " FROM " + StagingSchema + "." +
@@ -436,8 +567,8 @@ bool Conversion::verifyAgainstOlder(sqlite3* db)
         }
         ++record;
         for (size_t i = 0; i < source.size(); ++i)
-            if (!holds(staged.stmt, int(i), newDef.fields[i],
-                       storedForm(older.stmt, source[i], oldDef.fields[size_t(source[i])])))
+            if (!holdsStoredForm(staged.stmt, int(i), newDef.fields[i], older.stmt, source[i],
+                                 oldDef.fields[size_t(source[i])]))
                 return failCheck(QStringLiteral("Converted record %1 differs from the original "
                                                 "in %2")
                                      .arg(record)
@@ -465,7 +596,16 @@ bool Conversion::replaceTable()
         sqlite3_bind_text(attach.stmt, 1, outPath.constData(), int(outPath.size()),
                           SQLITE_TRANSIENT);
         sqlite3_bind_text(attach.stmt, 2, Database::OwnerPassword, -1, SQLITE_STATIC);
+        // The cipher reads an attached file with its default page size, which
+        // ATTACH cannot name: the staging file's size is the default for this
+        // one statement. The converter's thread is the only one that opens
+        // files meanwhile.
+        const auto defaultPageSize = pragmaValue(db, "cipher_default_page_size");
+        if (defaultPageSize)
+            setPragma(db, "cipher_default_page_size", StagingPageSize);
         const int step = sqlite3_step(attach.stmt);
+        if (defaultPageSize)
+            setPragma(db, "cipher_default_page_size", *defaultPageSize);
         if (step != SQLITE_DONE)
             return fail(Step::Replace, Database::errorFromSqlite(step), db);
     }
@@ -496,14 +636,14 @@ bool Conversion::replaceTable()
         rc = m_inDb->dropTable(Sticky::definition().label);
         if (rc != NoError)
             return fail(Step::Replace, rc, db);
-        // The keys are made after the rows, once, as a rebuild would.
+        // The table is made as the staged one was, so SQLite copies its rows
+        // whole, record numbers and all, without taking them apart; the keys
+        // are made after the rows, once, as a rebuild would.
         const auto create = sql::createStatements(Sticky::definition());
         rc = m_inDb->exec(create.front().constData());
         if (rc == NoError) {
-            const QByteArray fields = sql::fieldList(Sticky::definition());
-            const QByteArray copy = "INSERT INTO main." + table + " (\"RECNO\", " + fields +
-                                    ") SELECT \"RECNO\", " + fields + " FROM " + StagingSchema +
-                                    "." + table + " ORDER BY \"RECNO\";";
+            const QByteArray copy =
+                "INSERT INTO main." + table + " SELECT * FROM " + StagingSchema + "." + table + ";";
             rc = m_inDb->exec(copy.constData());
         }
         for (size_t i = 1; rc == NoError && i < create.size(); ++i)
@@ -552,6 +692,8 @@ ConversionResult Conversion::run()
         m_result.error = NoError;
         m_result.errorText.clear();
     }
+    if (m_cacheSize && m_inDb->handle())
+        setPragma(m_inDb->handle(), "main.cache_size", *m_cacheSize);
     m_inDb.reset();
     // The staged copy is of no use once the notes table is current, and a
     // partial one never is. A failed removal costs a stale file at most: the

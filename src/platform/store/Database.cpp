@@ -105,14 +105,16 @@ QByteArray rawKeySql(const QByteArray& fileName)
 // Opens the file and gives it its key. *db is null when the file could not
 // be opened; else the result is that of the key. When the file was replaced
 // between reading its salt and opening it, the raw key does not fit: it is
-// opened again with the passphrase.
-int openWithKey(const QByteArray& name, int flags, sqlite3** db)
+// opened again with the passphrase. vfs and cipherPageSize as
+// Database::setVfs and setCipherPageSize say (0: the usual size).
+int openWithKey(const QByteArray& name, int flags, sqlite3** db, const char* vfs = nullptr,
+                int cipherPageSize = 0)
 {
     const QByteArray raw = rawKeySql(name);
     for (const QByteArray& key : {raw, passphraseKeySql()}) {
         if (key.isEmpty())
             continue;
-        if (const int rc = sqlite3_open_v2(name.constData(), db, flags, nullptr); rc != SQLITE_OK) {
+        if (const int rc = sqlite3_open_v2(name.constData(), db, flags, vfs); rc != SQLITE_OK) {
             sqlite3_close_v2(*db);
             *db = nullptr;
             return rc;
@@ -122,6 +124,11 @@ int openWithKey(const QByteArray& name, int flags, sqlite3** db)
         // The keys' collation, also for a check of the file to read the indexes.
         sqlite3_create_collation(*db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
         int rc = sqlite3_exec(*db, key.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && cipherPageSize > 0) {
+            const QByteArray size =
+                "PRAGMA cipher_page_size = " + QByteArray::number(cipherPageSize) + ";";
+            rc = sqlite3_exec(*db, size.constData(), nullptr, nullptr, nullptr);
+        }
         if (key != raw)
             return rc;
         if (rc == SQLITE_OK)
@@ -390,7 +397,7 @@ int Database::open(bool create)
         // it is the owner's alone, and its journals take that mode from it.
         platform::precreatePrivateFile(m_path);
     }
-    int rc = openWithKey(name, flags, &m_db);
+    int rc = openWithKey(name, flags, &m_db, m_vfs, m_cipherPageSize);
     if (m_db == nullptr) {
         close();
         return m_lastError = FileSystemError;

@@ -47,6 +47,15 @@ public:
 
     // Opens or reopens as needed. create = make the file when it is missing.
     int ensureOpen(bool create);
+    // The size of the enciphered pages of the file, for a file that only
+    // its maker ever opens (a staging file): larger pages cost far less to
+    // encipher and read in bulk. Set before the first open; 0 = the store's
+    // usual size, which every data file has.
+    void setCipherPageSize(int bytes) { m_cipherPageSize = bytes; }
+    // The SQLite file system the connection opens its files through, for
+    // bulk work (see GatheringVfs.h); nullptr = the default. Set before the
+    // first open; files attached to the connection go through it too.
+    void setVfs(const char* name) { m_vfs = name; }
 
     // Makes sure the table exists with the declared layout: 0, 47 when the
     // stored columns differ, 36/90 when the file cannot be read.
@@ -132,6 +141,8 @@ private:
     quint64 m_writes = 0;
     int m_batchDepth = 0;
     int m_lastError = 0;
+    int m_cipherPageSize = 0;
+    const char* m_vfs = nullptr;
     sqlite3_stmt* m_dataVersion = nullptr;
 };
 
