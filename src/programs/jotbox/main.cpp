@@ -17,6 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/widgets/CaretBlinkTimeout.h"
 #include "platform/widgets/Pictures.h"
 
 #include <QApplication>
@@ -115,6 +116,8 @@ int main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Tahoma"), font.family()});
     QApplication::setFont(font);
+
+    const platform::CaretBlinkTimeout caretBlink;
 
     EntryWindow control(platform::SettingsStore::user(), env, app::controlServices());
     if (!control.start())
