@@ -128,7 +128,12 @@ void NoteWindow::buildControls()
     bar->addStretch(1);
     auto* underline = new QFrame(this);
     underline->setFrameShape(QFrame::HLine);
-    underline->setStyleSheet(QStringLiteral("color: rgb(176,196,222);"));
+    // Palettes rather than style sheets: a style sheet makes every note a
+    // style object of its own and costs each note time to polish.
+    underline->setFrameShadow(QFrame::Plain);
+    QPalette linePalette = underline->palette();
+    linePalette.setColor(QPalette::WindowText, QColor(176, 196, 222));
+    underline->setPalette(linePalette);
 
     m_banner = new QLabel(this);
     m_banner->setCursor(Qt::PointingHandCursor);
@@ -138,7 +143,10 @@ void NoteWindow::buildControls()
     bannerFont.setBold(true);
     m_banner->setFont(bannerFont);
     m_banner->setAutoFillBackground(true);
-    m_banner->setStyleSheet(QStringLiteral("color: white; background: rgb(64,64,64);"));
+    QPalette bannerPalette = m_banner->palette();
+    bannerPalette.setColor(QPalette::WindowText, Qt::white);
+    bannerPalette.setColor(QPalette::Window, QColor(64, 64, 64));
+    m_banner->setPalette(bannerPalette);
     m_banner->setFixedHeight(du.y(10));
     m_banner->installEventFilter(this);
 
