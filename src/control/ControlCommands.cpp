@@ -361,13 +361,9 @@ void ControlCommands::OpenStartupNotes()
         }
         return;
     }
-    const std::vector<QString> keys = currentUsersNotes([](const Sticky& r) {
+    openCascaded(currentUsersNotes([](const Sticky& r) {
         return r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty();
-    });
-    // The walk read every page of the file once; the notes read their own.
-    if (m_sticky)
-        m_sticky->releaseMemory();
-    openCascaded(keys);
+    }));
     m_state.StartupRetry = 0;
     m_state.SyncFailed = 0;
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));

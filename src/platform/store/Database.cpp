@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <openssl/evp.h>
@@ -504,15 +503,6 @@ sqlite3_stmt* Database::statement(const QByteArray& sql)
     }
     m_statements.insert(sql, stmt);
     return stmt;
-}
-
-void Database::releaseMemory()
-{
-    if (m_db)
-        sqlite3_db_release_memory(m_db);
-    // The pages were small blocks in the middle of the heap: the allocator
-    // returns them only when asked.
-    ::malloc_trim(0);
 }
 
 quint64 Database::changeStamp()

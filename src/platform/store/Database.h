@@ -80,9 +80,6 @@ public:
     quint64 openCount() const { return m_openCount; }
     // Writes made through this connection.
     quint64 writeCount() const { return m_writes; }
-    // Gives the pages this connection keeps deciphered back to the system,
-    // after a walk through the whole file that will not come again soon.
-    void releaseMemory();
     void noteWrite() { ++m_writes; }
 
     // Batched writes: everything between beginBatch and flush is one

@@ -64,7 +64,6 @@ public:
     [[nodiscard]] StoreError count(qint64& out) { return StoreError(m_handle.count(out)); }
     [[nodiscard]] StoreError beginBatch() { return StoreError(m_handle.beginBatch()); }
     [[nodiscard]] StoreError flush() { return StoreError(m_handle.flush()); }
-    void releaseMemory() { m_handle.releaseMemory(); }
     [[nodiscard]] StoreError rebuildKeys() { return StoreError(m_handle.rebuildKeys()); }
     QString filePath() const { return m_handle.filePath(); }
     TableHandle& handle() { return m_handle; }

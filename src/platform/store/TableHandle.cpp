@@ -616,13 +616,6 @@ int TableHandle::beginBatch()
     return rc == NoError ? m_db->beginBatch() : rc;
 }
 
-void TableHandle::releaseMemory()
-{
-    auto lock = Database::operationLock();
-    if (m_db)
-        m_db->releaseMemory();
-}
-
 int TableHandle::flush()
 {
     auto lock = Database::operationLock();

@@ -65,8 +65,6 @@ public:
 
     [[nodiscard]] int beginBatch();
     [[nodiscard]] int flush();
-    // See Database::releaseMemory().
-    void releaseMemory();
     [[nodiscard]] int rebuildKeys();
 
     bool hasCurrent() const { return m_currentRecno > 0; }
