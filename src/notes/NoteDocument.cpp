@@ -59,15 +59,6 @@ int NoteDocument::create(const QString& per, const QString& title, int colour)
     return m_sticky.add();
 }
 
-int NoteDocument::refreshRecord()
-{
-    const QByteArray text = m_sticky.rec.NOTETEXT;
-    const int rc = m_sticky.get(Sticky::ENTRY_KEY);
-    if (rc == store::NoError)
-        m_sticky.rec.NOTETEXT = text;
-    return rc;
-}
-
 void NoteDocument::loadText(const QString& defaultTabName)
 {
     m_defaultTabName = defaultTabName;

@@ -50,9 +50,6 @@ public:
     // Adds a new note of these initials, made now and filed under the first
     // subject; the store's error when it could not be written.
     int create(const QString& per, const QString& title, int colour);
-    // Reads the record again by its key, keeping the text as it is held (a
-    // password prompt may have waited for hours); the store's error.
-    int refreshRecord();
     // Takes the sound header off the record's text and splits the rest into
     // tabs, starting at the current tab (the first when out of range).
     void loadText(const QString& defaultTabName);
@@ -66,7 +63,8 @@ public:
     const Sticky& record() const { return m_sticky.rec; }
     const QString& openSound() const { return m_openSound; }
 
-    // Tabs are numbered from 1.
+    // Tabs are numbered from 1. Once the text is loaded there is always at
+    // least one, and the current tab is always one of them.
     const std::vector<NoteTab>& tabs() const { return m_tabs; }
     int currentTab() const { return m_currentTab; }
     // Out-of-range numbers choose the first tab.
@@ -82,8 +80,6 @@ public:
     bool removeCurrentTab();
     // The text as stored, with or without the sound header.
     QByteArray composed(bool withSound) const;
-    // The stored text as this document last read or wrote it.
-    const QByteArray& lastStored() const { return m_lastStored; }
 
     bool isDirty() const { return m_dirty; }
     void setDirty(bool dirty) { m_dirty = dirty; }

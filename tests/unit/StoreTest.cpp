@@ -415,58 +415,49 @@ TEST_F(StoreTest, BatchWritesLandAtFlushAndKeysRebuild)
     EXPECT_EQ(seen, 500);
 }
 
-TEST_F(StoreTest, ReadAheadNeverHidesAnotherWindowsChange)
+// A walk that has read ahead never returns an older row than the file holds:
+// a change through this thread's connection (another window) shows at once,
+// another connection's commit (another thread or program) a moment later.
+TEST_F(StoreTest, ReadAheadNeverHidesAChange)
 {
-    StickyTable a(dir.path()), b(dir.path());
-    ASSERT_EQ(a.open(), 0);
-    ASSERT_EQ(b.open(), 0);
-    for (int i = 1; i <= 20; ++i)
-        note(a, "RAH", 1, i);
-    b.clear();
-    b.rec.ENTRYPER = QStringLiteral("RAH");
-    EXPECT_EQ(b.set(Sticky::ENTRY_KEY, 1), 0);
-    ASSERT_EQ(b.next(), 0);
-    ASSERT_EQ(b.next(), 0); // b has read ahead by now
-    a.clear();
-    a.rec.ENTRYPER = QStringLiteral("RAH");
-    a.rec.ENTRYDATE = 1;
-    a.rec.ENTRYTIME = 3;
-    ASSERT_EQ(a.get(Sticky::ENTRY_KEY), 0);
-    a.rec.TITLEBAR = QStringLiteral("changed");
-    ASSERT_EQ(a.put(), 0);
-    ASSERT_EQ(b.next(), 0);
-    EXPECT_EQ(b.rec.ENTRYTIME, 3);
-    EXPECT_EQ(b.rec.TITLEBAR, QStringLiteral("changed"));
-}
-
-// Another thread (its own connection) commits while a walk has read ahead:
-// the walk sees the change once it is a moment old, never the older row for
-// longer than that.
-TEST_F(StoreTest, ReadAheadSeesAnotherConnectionsCommitAMomentLater)
-{
-    StickyTable walker(dir.path());
-    ASSERT_EQ(walker.open(), 0);
-    for (int i = 1; i <= 20; ++i)
-        note(walker, "RAC", 1, i);
-    walker.clear();
-    walker.rec.ENTRYPER = QStringLiteral("RAC");
-    EXPECT_EQ(walker.set(Sticky::ENTRY_KEY, 1), 0);
-    ASSERT_EQ(walker.next(), 0);
-    ASSERT_EQ(walker.next(), 0); // read ahead by now
-    std::thread([&] {
+    const auto changeThird = [this](const QString& title) {
         StickyTable other(dir.path());
         ASSERT_EQ(other.open(), 0);
-        other.rec.ENTRYPER = QStringLiteral("RAC");
+        other.rec.ENTRYPER = QStringLiteral("RAH");
         other.rec.ENTRYDATE = 1;
         other.rec.ENTRYTIME = 3;
         ASSERT_EQ(other.get(Sticky::ENTRY_KEY), 0);
-        other.rec.TITLEBAR = QStringLiteral("changed elsewhere");
+        other.rec.TITLEBAR = title;
         ASSERT_EQ(other.put(), 0);
-    }).join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(walker.next(), 0);
-    EXPECT_EQ(walker.rec.ENTRYTIME, 3);
-    EXPECT_EQ(walker.rec.TITLEBAR, QStringLiteral("changed elsewhere"));
+    };
+    struct Case
+    {
+        const char* name;
+        bool otherThread;
+    };
+    for (const Case c : {Case{"another window", false}, Case{"another connection", true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QDir(dir.path()).filePath(QStringLiteral("JOTBOX.TPS")));
+        StickyTable walker(dir.path());
+        ASSERT_EQ(walker.open(), 0);
+        for (int i = 1; i <= 20; ++i)
+            note(walker, "RAH", 1, i);
+        walker.clear();
+        walker.rec.ENTRYPER = QStringLiteral("RAH");
+        EXPECT_EQ(walker.set(Sticky::ENTRY_KEY, 1), 0);
+        ASSERT_EQ(walker.next(), 0);
+        ASSERT_EQ(walker.next(), 0); // read ahead by now
+        const QString title = QString::fromLatin1(c.name);
+        if (c.otherThread) {
+            std::thread([&] { changeThird(title); }).join();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            changeThird(title);
+        }
+        ASSERT_EQ(walker.next(), 0);
+        EXPECT_EQ(walker.rec.ENTRYTIME, 3);
+        EXPECT_EQ(walker.rec.TITLEBAR, title);
+    }
 }
 
 // A connection made after the first to the same file opens it with the key

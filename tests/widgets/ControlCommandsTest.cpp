@@ -265,7 +265,6 @@ TEST_F(ControlCommandsTest, EventsThatComeWhileARoutineRunsWaitForIt)
         deliver();
         EXPECT_EQ(manage, 0);
     }
-    window->tick(); // the end of the busy routine lets it through
-    deliver();
+    deliver(); // the end of the busy routine lets it through, with no tick
     EXPECT_EQ(manage, 1);
 }

@@ -248,20 +248,3 @@ TEST_F(ControlWakeTest, TheStartupWaitIsOneTimerNotAHundredTicks)
     EXPECT_EQ(window->mode(), EntryWindow::Idle);
     EXPECT_FALSE(window->isTicking());
 }
-
-TEST_F(ControlWakeTest, EventsThatWaitedForARoutineArePostedAsItEnds)
-{
-    setClock(Today, hm(10, 0, 20));
-    startAndSettle();
-    int manage = 0;
-    liveServices().manageNotes = [&] { ++manage; };
-    {
-        control::ControlCommands::BusyScope busy(window->commands());
-        platform::WindowRegistry::instance().post(window->windowId(),
-                                                  control::ControlEvent::ManageNotes);
-        deliver();
-        EXPECT_EQ(manage, 0);
-    }
-    deliver(); // no tick needed
-    EXPECT_EQ(manage, 1);
-}

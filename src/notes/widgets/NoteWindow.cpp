@@ -374,7 +374,6 @@ void NoteWindow::placeWindow()
 
 void NoteWindow::showTabControls()
 {
-    m_doc.setCurrentTab(m_doc.currentTab()); // never without a tab
     const std::vector<notes::NoteTab>& tabs = m_doc.tabs();
     m_updatingText = true;
     while (m_tabBar->count() > 0)
@@ -388,7 +387,6 @@ void NoteWindow::showTabControls()
 
 void NoteWindow::loadCurrentTab()
 {
-    m_doc.setCurrentTab(m_doc.currentTab());
     const int current = m_doc.currentTab();
     m_updatingText = true;
     m_tabBar->setCurrentIndex(current - 1);
