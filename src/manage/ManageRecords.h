@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Tables.h"
+#include "manage/ManageRows.h"
+
+#include <QString>
+
+// What the Manage notes window changes in the notes file: subjects and the
+// deleting of notes. Every function works on the calling thread's connection
+// and returns a store error code unless it says otherwise.
+namespace pinwell::manage {
+
+// Why a subject name was refused, beside store errors.
+enum class SubjectCheck { Ok, Blank, Duplicate };
+
+// Blank names and names the user already has (compared without case) are
+// refused; `except` is the record being renamed (0 on insert).
+SubjectCheck checkSubjectName(const QString& dataDirectory, const QString& entryPer,
+                              const QString& name, qint64 except, int* storeError);
+
+// Adds a subject of the user; `recno` gets its record number.
+[[nodiscard]] int insertSubject(const QString& dataDirectory, const QString& entryPer,
+                                const QString& name, qint64* recno);
+// Renames the subject at `recno`; every note of the same user that carried the
+// old name takes the new one in the same write. `oldName` gets the old name.
+[[nodiscard]] int renameSubject(const QString& dataDirectory, qint64 recno, const QString& name,
+                                QString* oldName);
+// Deletes the subject record; its notes keep their subject.
+[[nodiscard]] int deleteSubject(const QString& dataDirectory, qint64 recno);
+// The user has at least one note filed under the name.
+bool subjectHasNotes(const QString& dataDirectory, const QString& entryPer, const QString& name);
+
+// Fetches the note of a row again by its key; false when it is gone (or the
+// record number now holds another note). `record` gets the stored record.
+bool fetchNote(const QString& dataDirectory, const NoteRow& row, Sticky* record);
+// Deletes the note of a row and its time slips and marks the notes changed
+// for the next synchronisation. StoreError::RecordNotFound when the row's
+// note is gone; nothing is deleted then.
+[[nodiscard]] int deleteNote(const QString& dataDirectory, const NoteRow& row);
+
+} // namespace pinwell::manage
