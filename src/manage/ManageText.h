@@ -2,7 +2,6 @@
 
 #include "manage/ManageRows.h"
 
-#include <QByteArray>
 #include <QString>
 
 // Texts, icons, age groups and order of the rows of the Manage notes window.
@@ -20,14 +19,6 @@ int listIcon(quint8 useColor);
 // The picture names of tree icons 1..10 and list icons 1..7.
 QString treeIconName(int icon);
 QString listIconName(int icon);
-
-// The preview of a stored note text for the tree rows (see NoteRow::preview).
-QString rowPreview(const QByteArray& stored);
-// The first tab's text for the preview box: no sound header, no markers.
-QString firstTabText(const QByteArray& stored);
-// What Copy puts on the clipboard: every tab as plain text, trailing blanks
-// off.
-QString copyText(const QByteArray& stored);
 
 // The age group (1..10) of a date against today; a date after today is in
 // group 1 and a zero date in group 10.

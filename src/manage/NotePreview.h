@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the Manage notes window shows or copies of a stored note text.
+namespace pinwell::manage {
+
+// The preview of the tree rows (see NoteRow::preview).
+QString rowPreview(const QByteArray& stored);
+// The first tab's text for the preview box: no sound header, no markers.
+QString firstTabText(const QByteArray& stored);
+// What Copy puts on the clipboard: every tab as plain text, trailing blanks
+// off.
+QString copyText(const QByteArray& stored);
+
+} // namespace pinwell::manage
