@@ -2,6 +2,7 @@
 
 #include "converter/ConverterLauncher.h"
 #include "core/TestHooks.h"
+#include "manage/widgets/ManageNotes.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
@@ -87,6 +88,14 @@ notes::NoteServices noteServices()
     return s;
 }
 
+manage::ManageServices manageServices()
+{
+    manage::ManageServices s;
+    s.openNote = noteServices().openNote;
+    // Printing is not part of the program yet: Print shows greyed.
+    return s;
+}
+
 control::ControlServices controlServices()
 {
     control::ControlServices s;
@@ -102,6 +111,7 @@ control::ControlServices controlServices()
     s.reportRescueFiles = [](const QString& dataDirectory, platform::SettingsStore& settings) {
         notes::reportRescueFiles(dataDirectory, settings, platform::Dialogs::instance());
     };
+    s.manageNotes = [] { manage::ManageNotes::start(manageServices()); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,

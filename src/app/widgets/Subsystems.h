@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlServices.h"
+#include "manage/ManageServices.h"
 #include "notes/NoteServices.h"
 
 namespace pinwell::app {
@@ -12,5 +13,9 @@ control::ControlServices controlServices();
 // The commands a note hands to other subsystems (properties, time slips,
 // attach, print, e-mail, send); each one that is empty shows greyed.
 notes::NoteServices noteServices();
+
+// What the Manage notes window hands to other subsystems (opening and
+// printing notes).
+manage::ManageServices manageServices();
 
 } // namespace pinwell::app
