@@ -214,9 +214,11 @@ TEST_F(ManageNotesTest, SubjectTreeShowsSubjectsWithExpandBoxesOnlyWhereNotesPas
     EXPECT_EQ(texts(tree(), subjectRow(QStringLiteral("Work"))),
               QStringList{QStringLiteral("Budget (numbers)")});
     EXPECT_EQ(searchColour(), QColor(Qt::white));
-    window->findChild<QToolButton*>(); // the clear button is a tool button
-    QMetaObject::invokeMethod(window, [this] { window->searchBox()->setEditText(QString()); });
+    window->clearButton()->click();
     settle();
+    EXPECT_EQ(window->searchBox()->currentText(), QString());
+    EXPECT_EQ(searchColour(), QColor(Qt::white));
+    EXPECT_TRUE(window->subjectModel()->hasChildren(subjectRow(QStringLiteral("Work"))));
 }
 
 TEST_F(ManageNotesTest, ExpandedSubjectsSurviveRefreshAndCollapseDropsTheirRows)
@@ -417,7 +419,7 @@ TEST_F(ManageNotesTest, AStaleRowWhoseRecordNowHoldsAnotherNoteChangesNothing)
 
 TEST_F(ManageNotesTest, PopupGreysCopyAndPrintForALockedNoteAndCopiesPlainText)
 {
-    note(QString(), QStringLiteral("Plain"), "line one  \xFC\xFBTab\xFDsecond\xFC\xFBB\xFD", 41);
+    note(QString(), QStringLiteral("Plain"), "line one\xFC\xFBTab\xFDsecond  \xFC\xFBB\xFD", 41);
     note(QString(), QStringLiteral("Locked"), "secret", 42,
          [](Sticky& r) { r.STOREDID = QStringLiteral("pw"); });
     open(3);
@@ -437,7 +439,9 @@ TEST_F(ManageNotesTest, PopupGreysCopyAndPrintForALockedNoteAndCopiesPlainText)
             EXPECT_EQ(names, (QStringList{"M110", "M23", "M25", "M34"}));
             EXPECT_EQ(enabled, (std::vector<bool>{true, true, !locked, false}));
             if (!locked)
-                menu->actions().at(3)->trigger(); // Copy
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("M25"))
+                        a->trigger();
         });
         emit list->customContextMenuRequested(at);
     }

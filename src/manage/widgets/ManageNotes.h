@@ -55,6 +55,7 @@ public:
     QPlainTextEdit* preview() const { return m_preview; }
     QLabel* lockImage() const { return m_lockImage; }
     QCheckBox* hideDetailsBox() const { return m_hideDetails; }
+    QToolButton* clearButton() const { return m_clear; }
     QPushButton* newButton() const { return m_new; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* refreshButton() const { return m_refresh; }
