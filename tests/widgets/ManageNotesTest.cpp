@@ -419,7 +419,7 @@ TEST_F(ManageNotesTest, AStaleRowWhoseRecordNowHoldsAnotherNoteChangesNothing)
 
 TEST_F(ManageNotesTest, PopupGreysCopyAndPrintForALockedNoteAndCopiesPlainText)
 {
-    note(QString(), QStringLiteral("Plain"), "line one\xFC\xFBTab\xFDsecond  \xFC\xFBB\xFD", 41);
+    note(QString(), QStringLiteral("Plain"), "line one\xFC\xFBTab\xFDsecond  \xFC\xFB" "B\xFD", 41);
     note(QString(), QStringLiteral("Locked"), "secret", 42,
          [](Sticky& r) { r.STOREDID = QStringLiteral("pw"); });
     open(3);
