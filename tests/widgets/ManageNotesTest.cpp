@@ -3,6 +3,7 @@
 // window that a second request brings forward.
 #include "manage/widgets/ManageNotes.h"
 
+#include "app/widgets/Subsystems.h"
 #include "core/FormatPictures.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
@@ -452,7 +453,8 @@ TEST_F(ManageNotesTest, ASecondRequestBringsTheOpenWindowForwardAndReloads)
 {
     note(QString(), QStringLiteral("Before"), "b", 51);
     settings.writeNumber(QString(), QStringLiteral("ManageNotes"), 3);
-    ManageNotes::start({});
+    // As the tray menu and the hot key start it.
+    app::controlServices().manageNotes();
     window = qobject_cast<ManageNotes*>(
         platform::WindowRegistry::instance().find(state.ManageNotesThread));
     ASSERT_TRUE(window);
