@@ -28,6 +28,7 @@ public:
 
     // Whether the needle occurs in the UTF-8 text.
     bool contains(QByteArrayView utf8) const;
+    bool contains(const QByteArray& utf8) const { return contains(QByteArrayView(utf8)); }
     bool contains(const QString& text) const { return contains(QByteArrayView(text.toUtf8())); }
     // Whether it occurs in a stored note text: every tab's text and name; the
     // sound header "![[path]" in front is not part of what the user wrote and

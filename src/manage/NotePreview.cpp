@@ -39,10 +39,10 @@ QString rowPreview(QByteArrayView stored)
         const auto b = static_cast<unsigned char>(tab[i]);
         if ((b & 0xC0) == 0x80)
             continue; // inside a character
-        if (b == '\r' || b == '\n')
-            return QString::fromUtf8(tab.first(i)) + QStringLiteral(" ...");
         if (characters == PreviewCharacters)
             break;
+        if (b == '\r' || b == '\n')
+            return QString::fromUtf8(tab.first(i)) + QStringLiteral(" ...");
         ++characters;
     }
     return QString::fromUtf8(tab.first(i));
