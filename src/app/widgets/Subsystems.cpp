@@ -2,11 +2,13 @@
 
 #include "converter/ConverterLauncher.h"
 #include "core/TestHooks.h"
+#include "manage/widgets/FindWindow.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
 #include "sync/NotesFileCheck.h"
 
@@ -102,6 +104,7 @@ control::ControlServices controlServices()
     s.reportRescueFiles = [](const QString& dataDirectory, platform::SettingsStore& settings) {
         notes::reportRescueFiles(dataDirectory, settings, platform::Dialogs::instance());
     };
+    s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,

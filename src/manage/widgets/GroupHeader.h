@@ -9,6 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace pinwell {
+struct Sticky2;
+}
+
 // The subject form: adds, renames and deletes one subject of the current
 // user.
 namespace pinwell::manage {
@@ -62,6 +66,8 @@ public:
     void pressDelete();
 
 private:
+    int readShownSubject(Sticky2* subject) const;
+
     SubjectRequest m_request;
     QString m_dataDirectory;
     QString m_entryPer;
