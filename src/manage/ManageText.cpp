@@ -26,12 +26,10 @@ constexpr std::array<const char*, 7> ListIcons = {
     "jotboxpu.ico", "jotboxo.ico", "jotboxp.ico",
 };
 
-// Texts in the list order without regard to case; equal ones by their exact
-// text, so that the order is the same whichever way they were read.
+// Texts in the list order without regard to letter case.
 int compareText(const QString& a, const QString& b)
 {
-    const int blind = QString::compare(a, b, Qt::CaseInsensitive);
-    return blind != 0 ? blind : QString::compare(a, b, Qt::CaseSensitive);
+    return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
 // Orders by the components in turn; each is -1, 0 or 1 (or any sign).
