@@ -14,7 +14,7 @@ int deleteNoteAndSlips(StickyTable& notes, Sticky3Table& slips)
     // without the slips it still had, or the other way round.
     const int batch = notes.beginBatch();
     int rc = notes.remove();
-    if (rc == store::NoError || rc == store::NoMoreRecords) {
+    if (rc == store::NoError) {
         int opened = slips.isOpen() ? store::NoError : slips.open();
         if (opened == store::NoError) {
             slips.clear();

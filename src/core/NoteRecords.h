@@ -6,11 +6,10 @@
 namespace pinwell {
 
 // Deletes the note `notes` last read (or added) and then the time slips of
-// its key, in one write. When the note cannot be deleted its slips stay. A
-// note already gone (NoMoreRecords) still loses its slips, which nothing
-// could reach any more. `slips` is opened when it is not; a notes file
-// without a slips table deletes the note alone. Returns the store's error of
-// the first step that failed.
+// its key, in one write. A note that cannot be deleted (NoMoreRecords: the
+// handle is on no record, the file was replaced, the note is gone) keeps its
+// slips. `slips` is opened when it is not; when it cannot be, the note goes
+// alone. Returns the store's error of the first step that failed.
 [[nodiscard]] int deleteNoteAndSlips(StickyTable& notes, Sticky3Table& slips);
 
 } // namespace pinwell
