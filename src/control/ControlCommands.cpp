@@ -4,6 +4,7 @@
 #include "core/AttachScan.h"
 #include "core/NoteFileName.h"
 #include "core/NoteKey.h"
+#include "core/NoteMatcher.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "notes/NoteEvents.h"
@@ -418,15 +419,13 @@ void ControlCommands::OpenNotesCommand(bool findMode)
 {
     m_findMode = findMode;
     StartupDownload();
-    const QString findWhat = trimmedRight(m_state.FindWhat);
-    const Qt::CaseSensitivity cs = m_state.MatchCase == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const NoteMatcher matcher(m_state.FindWhat, m_state.MatchCase == 1 ? NoteMatcher::Case::Exact
+                                                                        : NoteMatcher::Case::Fold);
     openCascaded(currentUsersNotes([&](const Sticky& r) {
         if (!r.STOREDID.trimmed().isEmpty())
             return false; // never open a note with a password unasked
-        if (m_findMode) {
-            const QString text = trimmedRight(QString::fromUtf8(r.NOTETEXT));
-            return text.contains(findWhat, cs) || r.TITLEBAR.contains(findWhat, cs);
-        }
+        if (m_findMode)
+            return matcher.containsInNoteText(r.NOTETEXT) || matcher.contains(r.TITLEBAR);
         return r.FILED == 0 && r.SKIPONOPEN == 1;
     }));
     m_findMode = false;

@@ -27,6 +27,9 @@ struct LoadRequest
     // expandAll every subject's notes are.
     std::set<qint64> expanded;
     bool expandAll = false;
+    // Note rows carry their previews (Hide Details off). Without them and
+    // without a search the note texts are not read at all.
+    bool previews = true;
 };
 
 class ManageLoader : public QObject

@@ -1,6 +1,7 @@
 #include "notes/NoteDocument.h"
 
 #include "core/NoteFileName.h"
+#include "core/NoteRecords.h"
 #include "core/ProgramState.h"
 #include "notes/RescueFile.h"
 #include "platform/Clock.h"
@@ -268,15 +269,22 @@ int NoteDocument::reload()
 
 int NoteDocument::remove()
 {
-    int removed = store::NoError;
-    if (setToThisNotesSlips()) {
-        while (nextSlipOfThisNote())
-            if (const int rc = m_slips.remove(); rc != store::NoError && removed == store::NoError)
-                removed = rc;
-    }
-    if (const int rc = m_sticky.remove(); rc != store::NoError && removed == store::NoError)
-        removed = rc;
-    return removed;
+    return deleteNoteAndSlips(m_sticky, m_slips);
+}
+
+bool NoteDocument::takeSubjectRename(const QString& per, const QString& oldName,
+                                     const QString& newName)
+{
+    Sticky& rec = m_sticky.rec;
+    // Compared as the notes file compares them, so that the note takes the
+    // new name exactly when the file's notes of that subject did.
+    if (store::rightTrimmed(rec.ENTRYPER).compare(store::rightTrimmed(per), Qt::CaseInsensitive) !=
+            0 ||
+        store::rightTrimmed(rec.SUBJECT).compare(store::rightTrimmed(oldName),
+                                                 Qt::CaseInsensitive) != 0)
+        return false;
+    rec.SUBJECT = store::rightTrimmed(newName);
+    return true;
 }
 
 QString NoteDocument::writeRescueFile(const QDateTime& now, QString* errorText)

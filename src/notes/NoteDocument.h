@@ -93,9 +93,14 @@ public:
     // A note gone from the file keeps what is held, so that a save writes it
     // back rather than losing it.
     int reload();
-    // Deletes the note and its time slips; the store's error of the first
-    // that failed (the rest are still tried).
+    // Deletes the note and its time slips in one write; the store's error of
+    // the first step that failed (a note that cannot be deleted keeps its
+    // slips).
     int remove();
+    // Its subject was renamed in the file (the notes of that subject took the
+    // new name there): the held record takes it too, so that the next save
+    // keeps it. False when the note is not of that user and subject.
+    bool takeSubjectRename(const QString& per, const QString& oldName, const QString& newName);
     // The held text in a rescue file; its path, or empty with the reason in
     // errorText when none could be written. The same text twice makes one
     // file.

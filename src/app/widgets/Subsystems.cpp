@@ -2,12 +2,14 @@
 
 #include "converter/ConverterLauncher.h"
 #include "core/TestHooks.h"
+#include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
+#include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
 #include "sync/NotesFileCheck.h"
 
@@ -112,6 +114,7 @@ control::ControlServices controlServices()
         notes::reportRescueFiles(dataDirectory, settings, platform::Dialogs::instance());
     };
     s.manageNotes = [] { manage::ManageNotes::start(manageServices()); };
+    s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,

@@ -193,6 +193,13 @@ void NoteWindow::customEvent(QEvent* event)
         return;
     }
     const int code = static_cast<platform::NumberedEvent*>(event)->code();
+    if (code == notes::NoteEvent::SubjectRenamed) {
+        // Also while the password is asked for: the record was read already,
+        // and its first save must not bring the old name back.
+        if (const auto* renamed = dynamic_cast<const notes::SubjectRenamedEvent*>(event))
+            m_doc.takeSubjectRename(renamed->per, renamed->oldName, renamed->newName);
+        return;
+    }
     if (m_prompt) {
         // Not open yet: asked for again, its password prompt comes forward;
         // a close-down ends it. Nothing shows the note before its password.

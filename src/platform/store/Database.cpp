@@ -3,6 +3,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/store/SqlText.h"
 #include "platform/store/TableDef.h"
+#include "platform/store/YieldingVfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,7 +397,13 @@ int Database::open(bool create)
         // it is the owner's alone, and its journals take that mode from it.
         platform::precreatePrivateFile(m_path);
     }
-    int rc = openWithKey(name, flags, &m_db, m_vfs, m_cipherPageSize);
+    // Long scans on other threads step aside for this connection's writes.
+    sqlite3* opened = nullptr;
+    int rc = openWithKey(name, flags, &opened, m_vfs ? m_vfs : yieldingVfsName(), m_cipherPageSize);
+    {
+        const std::lock_guard lock(m_handleMutex);
+        m_db = opened;
+    }
     if (m_db == nullptr) {
         close();
         return m_lastError = FileSystemError;
@@ -448,10 +455,18 @@ void Database::close()
     }
     m_checkedTables.clear();
     if (m_db) {
+        const std::lock_guard lock(m_handleMutex);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_batchDepth = 0;
+}
+
+void Database::interrupt()
+{
+    const std::lock_guard lock(m_handleMutex);
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 int Database::errorFromSqlite(int sqliteCode)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <sys/types.h>
@@ -53,7 +54,8 @@ public:
     // usual size, which every data file has.
     void setCipherPageSize(int bytes) { m_cipherPageSize = bytes; }
     // The SQLite file system the connection opens its files through, for
-    // bulk work (see GatheringVfs.h); nullptr = the default. Set before the
+    // bulk work (see GatheringVfs.h); nullptr = the one that lets scans step
+    // aside for writers (see YieldingVfs.h). Set before the
     // first open; files attached to the connection go through it too.
     void setVfs(const char* name) { m_vfs = name; }
 
@@ -72,6 +74,10 @@ public:
     // file needs the path and is told apart by mapError).
     static int errorFromSqlite(int sqliteCode);
     sqlite3* handle() const { return m_db; }
+    // Stops the statement running on this connection, from any thread: it
+    // ends with an error on the connection's own thread. Nothing happens when
+    // none runs.
+    void interrupt();
 
     // Changes whenever anything in the file may have changed since the last
     // call: a write on this connection, a commit by another one, or a reopen.
@@ -130,6 +136,7 @@ private:
 
     QString m_path;
     sqlite3* m_db = nullptr;
+    std::mutex m_handleMutex; // m_db as other threads see it (interrupt)
     QHash<QByteArray, sqlite3_stmt*> m_statements;
     std::set<QString> m_checkedTables;
     dev_t m_dev = 0;

@@ -1,0 +1,72 @@
+#include "manage/NotePreview.h"
+
+#include "core/NoteText.h"
+
+namespace pinwell::manage {
+
+namespace {
+
+constexpr int PreviewCharacters = 80;
+
+bool isMarker(unsigned char b)
+{
+    return b == 0xFC || b == 0xFB || b == 0xFD;
+}
+
+// The first tab's stored bytes: no sound header, and nothing from the first
+// marker byte on (a text without markers is one tab).
+QByteArrayView firstTabBytes(QByteArrayView stored)
+{
+    if (stored.startsWith("![[")) {
+        const qsizetype close = stored.indexOf(']');
+        if (close >= 0)
+            stored = stored.sliced(close + 1);
+    }
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        if (isMarker(static_cast<unsigned char>(stored[i])))
+            return stored.first(i);
+    return stored;
+}
+
+} // namespace
+
+QString rowPreview(QByteArrayView stored)
+{
+    const QByteArrayView tab = firstTabBytes(stored);
+    int characters = 0;
+    qsizetype i = 0;
+    for (; i < tab.size(); ++i) {
+        const auto b = static_cast<unsigned char>(tab[i]);
+        if ((b & 0xC0) == 0x80)
+            continue; // inside a character
+        if (characters == PreviewCharacters)
+            break;
+        if (b == '\r' || b == '\n')
+            return QString::fromUtf8(tab.first(i)) + QStringLiteral(" ...");
+        ++characters;
+    }
+    return QString::fromUtf8(tab.first(i));
+}
+
+QString rowPreview(const QByteArray& stored)
+{
+    return rowPreview(QByteArrayView(stored));
+}
+
+QString firstTabText(const QByteArray& stored)
+{
+    const auto tabs = notes::splitTabs(notes::splitSoundHeader(stored, nullptr), QString());
+    return tabs.empty() ? QString() : tabs.front().text;
+}
+
+QString copyText(const QByteArray& stored)
+{
+    QString text = notes::plainText(stored, QString());
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\n')))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace pinwell::manage
