@@ -369,6 +369,7 @@ void ManageNotes::reload(bool expandAll)
     request.entryPer = ProgramState::instance().EntryPer;
     request.search = trimmedRight(m_search->currentText());
     request.expandAll = expandAll;
+    request.previews = !m_hideDetails->isChecked();
     m_loadedSearch = request.search;
     m_loadExpandsAll = expandAll;
 
@@ -507,6 +508,7 @@ void ManageNotes::startNextSubjectLoad()
     request.view = View::Subjects;
     request.entryPer = ProgramState::instance().EntryPer;
     request.search = m_loadedSearch;
+    request.previews = !m_hideDetails->isChecked();
     m_subjectLoading = recno;
     m_subjectLoad = m_loader.loadSubjectNotes(request, node->subject);
 }
