@@ -180,7 +180,6 @@ protected:
         *poll = [answer, tries, poll] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 answer(menu);
-                menu->close();
             } else if (++*tries < 200) {
                 QTimer::singleShot(10, *poll);
             } else {
@@ -420,7 +419,10 @@ TEST_F(ManageNotesTest, AStaleRowWhoseRecordNowHoldsAnotherNoteChangesNothing)
 
 TEST_F(ManageNotesTest, PopupGreysCopyAndPrintForALockedNoteAndCopiesPlainText)
 {
-    note(QString(), QStringLiteral("Plain"), "line one\xFC\xFBTab\xFDsecond  \xFC\xFB" "B\xFD", 41);
+    note(QString(), QStringLiteral("Plain"),
+         "line one\xFC\xFBTab\xFDsecond  \xFC\xFB"
+         "B\xFD",
+         41);
     note(QString(), QStringLiteral("Locked"), "secret", 42,
          [](Sticky& r) { r.STOREDID = QStringLiteral("pw"); });
     open(3);
@@ -439,10 +441,10 @@ TEST_F(ManageNotesTest, PopupGreysCopyAndPrintForALockedNoteAndCopiesPlainText)
                 }
             EXPECT_EQ(names, (QStringList{"M110", "M23", "M25", "M34"}));
             EXPECT_EQ(enabled, (std::vector<bool>{true, true, !locked, false}));
-            if (!locked)
-                for (QAction* a : menu->actions())
-                    if (a->text() == QStringLiteral("M25"))
-                        a->trigger();
+            for (QAction* a : menu->actions())
+                if (!locked && a->text() == QStringLiteral("M25"))
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, locked ? Qt::Key_Escape : Qt::Key_Return);
         });
         emit list->customContextMenuRequested(at);
     }
