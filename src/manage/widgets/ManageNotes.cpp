@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "manage/FindHistory.h"
 #include "manage/ManageRecords.h"
+#include "manage/ManageText.h"
 #include "manage/NotePreview.h"
 #include "manage/widgets/GroupHeader.h"
 #include "manage/widgets/ManageListModel.h"
@@ -92,7 +93,7 @@ ManageNotes::ManageNotes(ManageServices services, platform::SettingsStore& setti
     buildControls();
     setCaptions();
 
-    resize(560, 440);
+    resize(660, 480);
     platform::WindowPositionStore(m_settings).fetch(QString::fromLatin1(WindowName), this);
 
     m_hideDetails->setChecked(settings::readFlag(m_settings, Setting::ManageHideDetails));
@@ -193,7 +194,21 @@ void ManageNotes::buildControls()
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setStretchLastSection(true);
-    const int widths[ManageListModel::Columns] = {28, 120, 170, 120, 80, 200};
+    // The date columns fit the user's date and time pictures; the texts get
+    // what their fields hold at most, within reason.
+    const QFontMetrics metrics = m_list->fontMetrics();
+    NoteRow sample;
+    sample.entryDate = sample.warnDate = 82530; // a date with two-digit day and month
+    sample.entryTime = 8'640'000;               // 23:59:59
+    const int pad = 3 * metrics.averageCharWidth();
+    const int widths[ManageListModel::Columns] = {
+        28,
+        metrics.averageCharWidth() * 16,
+        metrics.averageCharWidth() * 22,
+        metrics.horizontalAdvance(listEntryText(sample)) + pad,
+        metrics.horizontalAdvance(listAlarmText(sample)) + pad,
+        metrics.averageCharWidth() * 30,
+    };
     for (int c = 0; c < ManageListModel::Columns; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_preview = new QPlainTextEdit(m_listPage);
