@@ -1,6 +1,7 @@
 // Manage notes on a real desktop: its hot key opens one window however often
 // it is pressed, the keyboard is in the list, and Enter there opens the note.
 #include "DesktopHelpers.h"
+#include "support/QtPrint.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
