@@ -8,6 +8,7 @@
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
+#include "manage/widgets/GroupHeader.h"
 #include "manage/widgets/ManageListModel.h"
 #include "manage/widgets/ManageTreeModel.h"
 #include "notes/NoteEvents.h"
@@ -513,6 +514,43 @@ TEST_F(ManageNotesTest, AcceptedSearchesBecomeTheHistory)
     EXPECT_EQ(settings.read(QString(), QStringLiteral("FindNote1")), QStringLiteral("beta"));
     EXPECT_EQ(settings.read(QString(), QStringLiteral("FindNote2")), QStringLiteral("alpha"));
     EXPECT_EQ(window->searchBox()->count(), 2);
+}
+
+TEST_F(ManageNotesTest, ANewSubjectIsSelectedAfterTheFormAddsIt)
+{
+    subject(QStringLiteral("Home"));
+    open(0);
+    tree()->setCurrentIndex(window->subjectModel()->rootIndex());
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<GroupHeader*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        form->subjectEntry()->setText(QStringLiteral("Travel"));
+        form->okButton()->click();
+    });
+    window->newButton()->click();
+    settle();
+    EXPECT_EQ(texts(tree(), window->subjectModel()->rootIndex()),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("Travel")}));
+    EXPECT_EQ(tree()->currentIndex().data().toString(), QStringLiteral("Travel"));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ManageNotesTest, DeletingASubjectWithNotesLeavesTheNotesOnTheOtherViews)
+{
+    subject(QStringLiteral("Old"));
+    note(QStringLiteral("Old"), QStringLiteral("Kept"), "k", 81);
+    open(0);
+    tree()->setCurrentIndex(subjectRow(QStringLiteral("Old")));
+    dialogs->answerMessageBox(platform::Dialogs::Yes);
+    window->deleteButton()->click();
+    settle();
+    EXPECT_FALSE(subjectRow(QStringLiteral("Old")).isValid());
+    EXPECT_EQ(noteCount(), 1);
+
+    window->tabs()->setCurrentIndex(3);
+    settle();
+    ASSERT_EQ(window->listModel()->rowCount(), 1);
+    EXPECT_EQ(window->listModel()->index(0, 1).data().toString(), QStringLiteral("Old"));
 }
 
 } // namespace
