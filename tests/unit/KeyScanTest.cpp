@@ -1,8 +1,9 @@
 // Chunked key-order scans of chosen columns, and how they step aside for a
 // writer of the same process.
+#include "platform/store/KeyScan.h"
+
 #include "core/Tables.h"
 #include "platform/store/Database.h"
-#include "platform/store/KeyScan.h"
 #include "support/QtPrint.h"
 
 #include <QStringList>
