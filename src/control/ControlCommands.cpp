@@ -420,7 +420,7 @@ void ControlCommands::OpenNotesCommand(bool findMode)
     m_findMode = findMode;
     StartupDownload();
     const NoteMatcher matcher(m_state.FindWhat, m_state.MatchCase == 1 ? NoteMatcher::Case::Exact
-                                                                        : NoteMatcher::Case::Fold);
+                                                                       : NoteMatcher::Case::Fold);
     openCascaded(currentUsersNotes([&](const Sticky& r) {
         if (!r.STOREDID.trimmed().isEmpty())
             return false; // never open a note with a password unasked

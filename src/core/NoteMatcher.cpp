@@ -158,8 +158,7 @@ bool NoteMatcher::contains(QByteArrayView utf8) const
     if (m_byBytes) {
         if (size < m_bytes.size())
             return false;
-        return ::memmem(data, size_t(size), m_bytes.constData(), size_t(m_bytes.size())) !=
-               nullptr;
+        return ::memmem(data, size_t(size), m_bytes.constData(), size_t(m_bytes.size())) != nullptr;
     }
     const unsigned char* end = data + size;
     for (const unsigned char* p = data; p < end; ++p) {

@@ -239,9 +239,8 @@ private:
             NoteRow row;
             row.locked = !r.bytes(ColStoredId).isEmpty();
             const QByteArrayView text = readText ? r.bytes(ColNoteText) : QByteArrayView();
-            if (!matcher.isBlank() &&
-                (row.locked || !(matcher.contains(r.bytes(ColTitle)) ||
-                                 matcher.containsInNoteText(text))))
+            if (!matcher.isBlank() && (row.locked || !(matcher.contains(r.bytes(ColTitle)) ||
+                                                       matcher.containsInNoteText(text))))
                 return std::nullopt;
             row.recno = r.recno();
             row.entryPer = r.text(ColEntryPer);

@@ -63,7 +63,8 @@ QString copyText(const QByteArray& stored)
 {
     QString text = notes::plainText(stored, QString());
     qsizetype end = text.size();
-    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\n')))
+    while (end > 0 &&
+           (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\n')))
         --end;
     text.truncate(end);
     return text;

@@ -1,5 +1,6 @@
 // What Manage notes shows and copies of a stored note text.
 #include "manage/NotePreview.h"
+
 #include "support/QtPrint.h"
 
 #include <QByteArray>
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QString(80, QChar(0x00E9))},
         PreviewCase{"a character outside the basic plane stays whole",
                     tab(QByteArray(79, 'x') + "\xF0\x9F\x98\x80" + "yz", "T"),
-                    QString::fromLatin1(QByteArray(79, 'x')) + QString::fromUtf8("\xF0\x9F\x98\x80")},
+                    QString::fromLatin1(QByteArray(79, 'x')) +
+                        QString::fromUtf8("\xF0\x9F\x98\x80")},
         PreviewCase{"only the first tab", tab("one", "A") + tab("two", "B"), QStringLiteral("one")},
         PreviewCase{"sound header off", "![[/snd/bell.wav]" + tab("ring", "A"),
                     QStringLiteral("ring")},
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NotePreview, FirstTabTextHasItsLinesAndNothingElse)
 {
-    const QByteArray stored = "![[/snd/bell.wav]" + tab("line one\r\nline two", "A") + tab("x", "B");
+    const QByteArray stored =
+        "![[/snd/bell.wav]" + tab("line one\r\nline two", "A") + tab("x", "B");
     EXPECT_EQ(firstTabText(stored), QStringLiteral("line one\nline two"));
     EXPECT_EQ(firstTabText(QByteArray()), QString());
 }

@@ -74,6 +74,34 @@ TEST_F(ControlCommandsTest, FindModeOpensEveryUnlockedNoteContainingTheText)
     EXPECT_EQ(openKeys(), (QStringList{inText, inTitle}));
 }
 
+TEST_F(ControlCommandsTest, FindModeFoldsTheCaseOfEveryLetterUnlessCaseMustMatch)
+{
+    const QString summer = addNote({.title = "Holidays", .text = "L'\xC3\x89T\xC3\x89 indien"});
+    const QString twoTabs = addNote(
+        {.title = "Tabs", .text = "first\xFC\xFBOne\xFDthe \xC3\xA9t\xC3\xA9\xFC\xFBTwo\xFD"});
+    addNote({.title = "Sound", .text = "![[/snd/\xC3\xA9t\xC3\xA9.wav]nothing"});
+    start();
+
+    const struct
+    {
+        const char* findWhat;
+        quint8 matchCase;
+        QStringList opened;
+    } cases[] = {
+        {"\xC3\xA9t\xC3\xA9", 0, {summer, twoTabs}},
+        {"\xC3\xA9t\xC3\xA9", 1, {twoTabs}},
+        {"\xC3\x89T\xC3\x89", 1, {summer}},
+    };
+    for (const auto& c : cases) {
+        window->commands().CloseAllNotes();
+        deliver();
+        state.FindWhat = QString::fromUtf8(c.findWhat);
+        state.MatchCase = c.matchCase;
+        window->commands().OpenNotesCommand(true);
+        EXPECT_EQ(openKeys(), c.opened) << c.findWhat << " case " << int(c.matchCase);
+    }
+}
+
 TEST_F(ControlCommandsTest, TilingOnAWideScreenPutsThreeNotesInARow)
 {
     settings.writeNumber(QString(), QStringLiteral("NoteAdjustDown"), 20);

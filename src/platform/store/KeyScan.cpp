@@ -64,7 +64,8 @@ qint64 KeyScan::Record::number(int i) const
 QByteArrayView KeyScan::Record::bytes(int i) const
 {
     const void* data = sqlite3_column_blob(m_stmt, m_first + i);
-    return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, m_first + i));
+    return QByteArrayView(static_cast<const char*>(data),
+                          sqlite3_column_bytes(m_stmt, m_first + i));
 }
 
 QString KeyScan::Record::text(int i) const

@@ -62,8 +62,8 @@ public:
     int readChunk(int limit, const std::function<bool(const Record&)>& take, bool* atEnd);
 
 private:
-    int runLevel(int level, int limit, int* taken,
-                 const std::function<bool(const Record&)>& take, bool* stopped);
+    int runLevel(int level, int limit, int* taken, const std::function<bool(const Record&)>& take,
+                 bool* stopped);
     QByteArray levelSql(int level);
     void bindKeyValue(sqlite3_stmt* stmt, int index, int part, const Row* probe) const;
 
