@@ -110,9 +110,16 @@ void ManageTreeModel::addAgedNotes(const std::vector<NoteRow>& notes, View view,
                                    bool hideDetails, std::vector<QModelIndex>* groupsMade)
 {
     Node* root = m_root->children.front().get();
-    for (const NoteRow& note : notes) {
-        const qint32 date = view == View::ByChanged ? note.changeDate : note.entryDate;
-        const int group = ageGroup(date, today);
+    const auto groupOf = [&](const NoteRow& note) {
+        return ageGroup(view == View::ByChanged ? note.changeDate : note.entryDate, today);
+    };
+    // Notes come newest first, so neighbours mostly share a group: each run
+    // of them is one insertion.
+    for (size_t first = 0; first < notes.size();) {
+        const int group = groupOf(notes[first]);
+        size_t end = first + 1;
+        while (end < notes.size() && groupOf(notes[end]) == group)
+            ++end;
         Node* g = nullptr;
         for (const auto& child : root->children)
             if (child->reference == group)
@@ -135,9 +142,11 @@ void ManageTreeModel::addAgedNotes(const std::vector<NoteRow>& notes, View view,
                 groupsMade->push_back(indexFor(g));
         }
         const int row = int(g->children.size());
-        beginInsertRows(indexFor(g), row, row);
-        g->children.push_back(makeNote(note, hideDetails, g));
+        beginInsertRows(indexFor(g), row, row + int(end - first) - 1);
+        for (size_t i = first; i < end; ++i)
+            g->children.push_back(makeNote(notes[i], hideDetails, g));
         endInsertRows();
+        first = end;
     }
 }
 
