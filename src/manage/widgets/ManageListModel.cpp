@@ -14,6 +14,8 @@ void ManageListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_texts.clear();
     endResetModel();
 }
 
@@ -23,7 +25,14 @@ void ManageListModel::addRows(const std::vector<NoteRow>& rows)
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (const NoteRow& r : rows) {
+        m_rows.push_back(r);
+        // Many rows share their initials and subject: keep one copy of each.
+        NoteRow& kept = m_rows.back();
+        kept.entryPer = *m_texts.insert(kept.entryPer);
+        kept.subject = *m_texts.insert(kept.subject);
+    }
     endInsertRows();
 }
 

@@ -3,6 +3,7 @@
 #include "manage/ManageRows.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <vector>
 
 namespace pinwell::manage {
@@ -35,6 +36,7 @@ public:
 
 private:
     std::vector<NoteRow> m_rows;
+    QSet<QString> m_texts;
     int m_sortColumn = 1;
 };
 

@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <malloc.h>
 
 namespace pinwell::manage {
 
@@ -384,7 +385,9 @@ void ManageNotes::reload(bool expandAll)
     request.entryPer = ProgramState::instance().EntryPer;
     request.search = trimmedRight(m_search->currentText());
     request.expandAll = expandAll;
-    request.previews = !m_hideDetails->isChecked();
+    // The lists show no previews: their preview box reads the selected note.
+    request.previews = !m_hideDetails->isChecked() && request.view != View::All &&
+                       request.view != View::Unfiled;
     m_loadedSearch = request.search;
     m_loadExpandsAll = expandAll;
 
@@ -492,6 +495,10 @@ void ManageNotes::loadFinished(quint64 load, int matches)
     reselect();
     m_reselect = {};
     startNextSubjectLoad();
+    // The batches were made on the worker and copied here: give back what the
+    // worker's allocations left free, or a large load stays in the
+    // program's memory after the rows are gone.
+    malloc_trim(0);
     emit loaded();
 }
 
