@@ -7,6 +7,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,8 +212,12 @@ TEST_F(FindWindowTest, AnotherWindowTakingTheFocusClosesItItsDropListDoesNot)
         w.findEntry()->showPopup();
         QTest::qWait(50);
         EXPECT_TRUE(w.isVisible()) << "closed by its own drop list";
-        w.findEntry()->hidePopup();
+        // Escape closes the drop list, not the window.
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
         QTest::qWait(20);
+        EXPECT_FALSE(w.findEntry()->view()->isVisible());
         EXPECT_TRUE(w.isVisible());
         other.show();
         other.activateWindow();
