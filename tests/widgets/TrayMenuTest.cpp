@@ -85,7 +85,7 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
               (QStringList{QStringLiteral("Create Note|Ctrl+Alt+N|1|1|1"),
                            QStringLiteral("-"),
                            QStringLiteral("Open All Notes|Ctrl+Alt+O|2|1|1"),
-                           QStringLiteral("Find Notes||3|0|1"), // its window (and key) come later
+                           QStringLiteral("Find Notes|Ctrl+Alt+F|3|1|1"),
                            QStringLiteral("Close All Notes||4|1|1"),
                            QStringLiteral("Tile Notes||5|1|1"),
                            QStringLiteral("-"),

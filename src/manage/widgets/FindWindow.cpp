@@ -120,6 +120,8 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
     layout->addLayout(fields, 1);
     layout->addSpacing(units.x(6));
     layout->addLayout(buttons);
+    // A small form: its size follows its contents.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_entry->lineEdit()->selectAll();
     m_entry->setFocus();
