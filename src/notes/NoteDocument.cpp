@@ -278,10 +278,10 @@ bool NoteDocument::takeSubjectRename(const QString& per, const QString& oldName,
     Sticky& rec = m_sticky.rec;
     // Compared as the notes file compares them, so that the note takes the
     // new name exactly when the file's notes of that subject did.
-    if (store::rightTrimmed(rec.ENTRYPER).compare(store::rightTrimmed(per), Qt::CaseInsensitive) !=
-            0 ||
-        store::rightTrimmed(rec.SUBJECT).compare(store::rightTrimmed(oldName),
-                                                 Qt::CaseInsensitive) != 0)
+    const auto same = [](const QString& a, const QString& b) {
+        return store::rightTrimmed(a).compare(store::rightTrimmed(b), Qt::CaseInsensitive) == 0;
+    };
+    if (!same(rec.ENTRYPER, per) || !same(rec.SUBJECT, oldName))
         return false;
     rec.SUBJECT = store::rightTrimmed(newName);
     return true;

@@ -192,7 +192,7 @@ TEST(JotboxDesktopTest, AHotKeyAnotherProgramHoldsIsReportedAndTheOthersWork)
         << said;
     EXPECT_EQ(said.count(QLatin1String("Hotkey Error")), 1);
     // The keys of windows this program does not have yet stay free.
-    for (char key : {'M', 'F', 'P'})
+    for (char key : {'M', 'P'})
         EXPECT_TRUE(other.grabCtrlAlt(key)) << key;
 
     pressKeys(QStringLiteral("ctrl+alt+n"));

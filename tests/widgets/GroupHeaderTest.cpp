@@ -1,12 +1,13 @@
 // The subject form: adding, renaming (with the open notes of the subject
 // keeping the new name), deleting with and without the form, the Delete
 // button greyed while notes are filed under the subject, and names refused.
-#include "manage/ManageRecords.h"
 #include "manage/widgets/GroupHeader.h"
 
 #include "NoteTestHelpers.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
+#include "manage/ManageRecords.h"
+#include "notes/widgets/GetPasswordWindow.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Clock.h"
 #include "platform/settings/SettingsStore.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,9 +50,13 @@ protected:
     }
     void TearDown() override
     {
+        // A note window takes its password prompt (a window too) with it.
+        std::vector<QPointer<QWidget>> notes;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<NoteWindow*>(w))
-                delete w;
+                notes.emplace_back(w);
+        for (const QPointer<QWidget>& w : notes)
+            delete w.data();
         platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
         state.reset();
     }
@@ -176,7 +182,8 @@ TEST_F(GroupHeaderTest, OkRefusesABlankOrDuplicateNameAndTheFormStays)
 
 // The rename carries the stored notes along; an open note of the subject
 // takes the new name too, so that its next save does not bring the old one
-// back. An open note of another subject keeps its own.
+// back, and so does one still asking for its password. An open note of
+// another subject keeps its own.
 TEST_F(GroupHeaderTest, ARenameSurvivesTheSaveOfAnOpenNote)
 {
     const qint64 work = addSubject(Me, QStringLiteral("Work"));
@@ -186,6 +193,16 @@ TEST_F(GroupHeaderTest, ARenameSurvivesTheSaveOfAnOpenNote)
     NoteWindow* openWork = pinwell::testing::openNoteWindow(workNote, QStringLiteral("0"));
     NoteWindow* openHome = pinwell::testing::openNoteWindow(homeNote, QStringLiteral("0"));
     ASSERT_TRUE(openWork && openHome);
+    // A protected note of the subject, still asking for its password.
+    const QString lockedNote =
+        pinwell::testing::storeNote(dir.path(), "secret", 4, 1, [](Sticky& s) {
+            s.SUBJECT = QStringLiteral("Work");
+            s.STOREDID = QStringLiteral("pw");
+        });
+    auto* asking =
+        new NoteWindow(NoteMode::Normal, *NoteArgument::parse(lockedNote), app::noteServices());
+    ASSERT_EQ(asking->open(), NoteWindow::Opening::Asking);
+    ASSERT_EQ(state.OpeningNotes.size(), 1u);
 
     GroupHeader form(SubjectRequest::Change, dir.path(), Me, work);
     form.subjectEntry()->setText(QStringLiteral("Jobs"));
@@ -194,6 +211,18 @@ TEST_F(GroupHeaderTest, ARenameSurvivesTheSaveOfAnOpenNote)
     EXPECT_EQ(form.result().recno, work);
     EXPECT_EQ(state.NotesChanged, 1);
     QCoreApplication::sendPostedEvents();
+
+    notes::GetPasswordWindow* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<notes::GetPasswordWindow*>(w); p && p->isVisible())
+            prompt = p;
+    ASSERT_NE(prompt, nullptr);
+    prompt->passwordEntry()->setText(QStringLiteral("pw"));
+    prompt->okButton()->click();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(state.findOpenNote(lockedNote), asking->windowId());
+    EXPECT_EQ(asking->save(), 0);
+    EXPECT_EQ(pinwell::testing::loadNote(dir.path(), lockedNote)->SUBJECT, QStringLiteral("Jobs"));
 
     EXPECT_EQ(openWork->save(), 0);
     EXPECT_EQ(openHome->save(), 0);

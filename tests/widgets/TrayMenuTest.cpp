@@ -81,28 +81,27 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
     TrayMenu* menu = showMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->noteCount(), 3);
-    EXPECT_EQ(layout(menu),
-              (QStringList{QStringLiteral("Create Note|Ctrl+Alt+N|1|1|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("Open All Notes|Ctrl+Alt+O|2|1|1"),
-                           QStringLiteral("Find Notes||3|0|1"), // its window (and key) come later
-                           QStringLiteral("Close All Notes||4|1|1"),
-                           QStringLiteral("Tile Notes||5|1|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("Show All Notes|Ctrl+Alt+U|6|1|1"),
-                           QStringLiteral("Hide All Notes|Ctrl+Alt+H|7|1|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("> Active Notes"),
-                           QStringLiteral("Manage Notes||11|0|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|0|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("Options||13|0|1"),
-                           QStringLiteral("Choose Font||14|1|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("About Pinwell||15|0|1"),
-                           QStringLiteral("-"),
-                           QStringLiteral("Exit||16|1|1")}));
+    EXPECT_EQ(layout(menu), (QStringList{QStringLiteral("Create Note|Ctrl+Alt+N|1|1|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("Open All Notes|Ctrl+Alt+O|2|1|1"),
+                                         QStringLiteral("Find Notes|Ctrl+Alt+F|3|1|1"),
+                                         QStringLiteral("Close All Notes||4|1|1"),
+                                         QStringLiteral("Tile Notes||5|1|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("Show All Notes|Ctrl+Alt+U|6|1|1"),
+                                         QStringLiteral("Hide All Notes|Ctrl+Alt+H|7|1|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("> Active Notes"),
+                                         QStringLiteral("Manage Notes||11|0|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|0|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("Options||13|0|1"),
+                                         QStringLiteral("Choose Font||14|1|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("About Pinwell||15|0|1"),
+                                         QStringLiteral("-"),
+                                         QStringLiteral("Exit||16|1|1")}));
 
     const QMenu* notes = menu->findChild<QMenu*>(QStringLiteral("NotesMenu"));
     ASSERT_NE(notes, nullptr);

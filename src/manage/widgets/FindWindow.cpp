@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,6 +94,10 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
             [](const QString& typed) { ProgramState::instance().FindWhat = fitted(typed); });
     connect(m_matchCase, &QCheckBox::toggled, this,
             [](bool on) { ProgramState::instance().MatchCase = on ? 1 : 0; });
+    // An editable combo box keeps Enter and Escape to itself: they mean Find
+    // and Cancel here, as in any dialog.
+    connect(m_entry->lineEdit(), &QLineEdit::returnPressed, this, &FindWindow::pressFind);
+    m_entry->installEventFilter(this);
     connect(m_find, &QPushButton::clicked, this, &FindWindow::pressFind);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_clearList, &QPushButton::clicked, this, &FindWindow::clearList);
@@ -115,6 +120,8 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
     layout->addLayout(fields, 1);
     layout->addSpacing(units.x(6));
     layout->addLayout(buttons);
+    // A small form: its size follows its contents.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_entry->lineEdit()->selectAll();
     m_entry->setFocus();
@@ -138,6 +145,16 @@ void FindWindow::clearList()
     m_entry->clearEditText();
     ProgramState::instance().FindWhat.clear();
     m_entry->setFocus();
+}
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_entry && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FindWindow::showEvent(QShowEvent* event)

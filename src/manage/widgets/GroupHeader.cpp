@@ -135,6 +135,8 @@ GroupHeader::GroupHeader(SubjectRequest request, QString dataDirectory, QString 
     layout->addLayout(entryRow);
     layout->addSpacing(units.y(4));
     layout->addLayout(buttons);
+    // A small form: its size follows its contents.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (m_request == SubjectRequest::Change) {
         Sticky2 subject;
