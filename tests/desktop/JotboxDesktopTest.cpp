@@ -191,9 +191,11 @@ TEST(JotboxDesktopTest, AHotKeyAnotherProgramHoldsIsReportedAndTheOthersWork)
         "Check to see if another instance of Pinwell is running.")))
         << said;
     EXPECT_EQ(said.count(QLatin1String("Hotkey Error")), 1);
-    // The keys of windows this program does not have yet stay free.
-    for (char key : {'M', 'P'})
-        EXPECT_TRUE(other.grabCtrlAlt(key)) << key;
+    // The keys of the windows it has are its own; the clipboard log's, a
+    // window it does not have yet, stays free.
+    for (char key : {'M', 'F'})
+        EXPECT_FALSE(other.grabCtrlAlt(key)) << key;
+    EXPECT_TRUE(other.grabCtrlAlt('P'));
 
     pressKeys(QStringLiteral("ctrl+alt+n"));
     EXPECT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();
