@@ -264,8 +264,8 @@ TEST_F(ControlCommandsTest, HotKeysPostTheirEventsAndTheCommandsRun)
 
 TEST_F(ControlCommandsTest, TheKeysOfCommandsThatAreNotThereAreLeftToOtherPrograms)
 {
-    start(); // no manage notes or clipboard log window
-    EXPECT_EQ(keys->registered, (std::vector<int>{1, 2, 4, 6, 5}));
+    start(); // no clipboard log window
+    EXPECT_EQ(keys->registered, (std::vector<int>{1, 2, 3, 4, 6, 5}));
 }
 
 TEST_F(ControlCommandsTest, WithoutHotKeysTheClipboardLogStillHearsOfChanges)

@@ -92,7 +92,7 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
                                          QStringLiteral("Hide All Notes|Ctrl+Alt+H|7|1|1"),
                                          QStringLiteral("-"),
                                          QStringLiteral("> Active Notes"),
-                                         QStringLiteral("Manage Notes||11|0|1"),
+                                         QStringLiteral("Manage Notes|Ctrl+Alt+M|11|1|1"),
                                          QStringLiteral("-"),
                                          QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|0|1"),
                                          QStringLiteral("-"),
