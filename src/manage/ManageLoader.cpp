@@ -24,12 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 // Records read per statement: each chunk is one short read transaction.
 constexpr int ChunkRows = 256;
-// Rows per batch handed to the window; the first one is smaller, so the
-// first rows show at once, and a batch also leaves once it has waited this
-// long, so a search that finds little still shows what it found.
+// Rows per batch handed to the window; the first one is smaller and leaves
+// sooner, so the first rows show at once, and a batch also leaves once it
+// has waited long enough, so a search that finds little still shows what it
+// found.
 constexpr size_t BatchRows = 256;
 constexpr size_t FirstBatchRows = 32;
 constexpr auto BatchWait = std::chrono::milliseconds(50);
+constexpr auto FirstBatchWait = std::chrono::milliseconds(10);
 
 // The columns of STICKY a note row needs, in this order.
 enum NoteColumn {
@@ -410,7 +412,8 @@ private:
             if (queued == 0 && subjectRows.empty())
                 return;
             const size_t wanted = sentAny ? BatchRows : FirstBatchRows;
-            if (!atEnd && queued < wanted && Clock::now() - lastSent < BatchWait)
+            const auto wait = sentAny ? BatchWait : FirstBatchWait;
+            if (!atEnd && queued < wanted && Clock::now() - lastSent < wait)
                 return;
             const quint64 load = job.load;
             QPointer<ManageLoader> owner(w.m_owner);
