@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -50,8 +51,13 @@ enum NoteColumn {
 };
 const std::vector<int> NoteFields{0, 1, 2, 3, 5, 7, 8, 9, 10, 11, 19, 22};
 
+// Whether the record's initials are the user's, compared as the keys do.
 bool sameInitials(QByteArrayView stored, const QByteArray& user)
 {
+    const auto nonAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+    if (std::any_of(stored.begin(), stored.end(), nonAscii) ||
+        std::any_of(user.begin(), user.end(), nonAscii))
+        return QString::fromUtf8(stored).compare(QString::fromUtf8(user), Qt::CaseInsensitive) == 0;
     if (stored.size() != user.size())
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -64,6 +70,32 @@ bool sameInitials(QByteArrayView stored, const QByteArray& user)
             return false;
     }
     return true;
+}
+
+// The attached-window text of a stored FILENAME: characters 25 to 152 (the
+// first 24 hold the window's place), trailing blanks off. Cut on the bytes,
+// so the whole field never becomes a QString.
+QString attachmentOf(QByteArrayView fileName)
+{
+    constexpr int Skip = 24;
+    qsizetype start = -1, end = fileName.size();
+    int characters = 0;
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        if ((static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == Skip)
+            start = i;
+        if (characters == Skip + notes::AttachmentLength) {
+            end = i;
+            break;
+        }
+        ++characters;
+    }
+    if (start < 0)
+        return {};
+    while (end > start && fileName[end - 1] == ' ')
+        --end;
+    return QString::fromUtf8(fileName.sliced(start, end - start));
 }
 
 } // namespace
@@ -254,7 +286,7 @@ private:
             row.filed = quint8(r.number(ColFiled));
             row.subject = r.text(ColSubject);
             row.title = r.text(ColTitle);
-            row.attachment = notes::attachmentText(r.text(ColFileName));
+            row.attachment = attachmentOf(r.bytes(ColFileName));
             if (!row.locked && job.request.previews)
                 row.preview = rowPreview(text);
             ++matches;
