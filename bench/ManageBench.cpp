@@ -1,7 +1,8 @@
 // Manage notes figures: the loader's searches and views over 100,000 notes
 // of one user (2,000 characters each), beside plain SQL over the same file.
-//   build/bench/ManageBench [--runs N] [--keep DIR]
-// With --keep the data file is made in DIR once and read again by later runs.
+//   build/bench/ManageBench [--runs N] [--keep DIR] [--only TEXT]
+// With --keep the data file is made in DIR once and read again by later runs;
+// --only measures just the rows whose label contains TEXT.
 #include "Checked.h"
 #include "core/Tables.h"
 #include "manage/ManageLoader.h"
@@ -232,12 +233,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int runs = 3;
     QString keep;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
             keep = args[++i];
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
     }
     QTemporaryDir temp;
     const QString dir = keep.isEmpty() ? temp.path() : keep;
@@ -260,6 +264,8 @@ int main(int argc, char** argv)
     };
     const auto measure = [&](const char* what, const LoadRequest& r,
                              const std::function<SqlFigures()>& sql) {
+        if (!QString::fromUtf8(what).contains(only))
+            return;
         std::vector<LoadFigures> loads;
         std::vector<SqlFigures> sqls;
         for (int i = 0; i < runs; ++i) {
@@ -344,7 +350,7 @@ int main(int argc, char** argv)
     // A new request while a search runs: the old scan has to stop before
     // the new one's first rows can come.
     std::vector<double> idle, replacing;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (only.isEmpty() ? runs : 0); ++i) {
         idle.push_back(timeLoad(loader, request(View::ByCreated, "")).first);
         loader.load(request(View::All, "absent"));
         const Clock::time_point wait = Clock::now();
@@ -352,7 +358,8 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         replacing.push_back(timeLoad(loader, request(View::ByCreated, "")).first);
     }
-    std::printf("\nnew request to its first rows: %.1f ms while a search runs, %.1f ms idle\n",
-                median(replacing), median(idle));
+    if (!idle.empty())
+        std::printf("\nnew request to its first rows: %.1f ms while a search runs, %.1f ms idle\n",
+                    median(replacing), median(idle));
     return 0;
 }
