@@ -347,6 +347,27 @@ int main(int argc, char** argv)
                        {});
     });
 
+    // The same timer with nothing loading: the floor the machine sets.
+    if (only.isEmpty()) {
+        double idleStall = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        Clock::time_point lastTick = Clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            idleStall = std::max(idleStall,
+                                 std::chrono::duration<double, std::milli>(now - lastTick).count());
+            lastTick = now;
+        });
+        ticker.start();
+        const Clock::time_point start = Clock::now();
+        lastTick = start;
+        while (msSince(start) < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("\nlongest gap of the 1 ms timer in 2 s without a load: %.1f ms\n", idleStall);
+    }
+
     // A new request while a search runs: the old scan has to stop before
     // the new one's first rows can come.
     std::vector<double> idle, replacing;
