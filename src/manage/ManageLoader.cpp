@@ -277,14 +277,14 @@ private:
                                                        matcher.containsInNoteText(text))))
                 return std::nullopt;
             row.recno = r.recno();
-            row.entryPer = r.text(ColEntryPer);
+            row.entryPer = lastEntryPer.of(r.bytes(ColEntryPer));
             row.entryDate = qint32(r.number(ColEntryDate));
             row.entryTime = qint32(r.number(ColEntryTime));
             row.warnDate = qint32(r.number(ColWarnDate));
             row.changeDate = qint32(r.number(ColChangeDate));
             row.useColor = quint8(r.number(ColUseColor));
             row.filed = quint8(r.number(ColFiled));
-            row.subject = r.text(ColSubject);
+            row.subject = lastSubject.of(r.bytes(ColSubject));
             row.title = r.text(ColTitle);
             row.attachment = attachmentOf(r.bytes(ColFileName));
             if (!row.locked && job.request.previews)
@@ -470,13 +470,34 @@ private:
                     },
                     Qt::QueuedConnection);
                 notes.clear();
+                notes.reserve(BatchRows);
             }
             sentAny = true;
             lastSent = Clock::now();
         }
 
+        // Neighbouring rows mostly share their initials and often their
+        // subject: they share one QString too.
+        struct LastText
+        {
+            QByteArray bytes;
+            QString value;
+            bool set = false;
+            const QString& of(QByteArrayView b)
+            {
+                if (!set || b != QByteArrayView(bytes)) {
+                    bytes = b.toByteArray();
+                    value = QString::fromUtf8(b);
+                    set = true;
+                }
+                return value;
+            }
+        };
+
         Worker& w;
         const Job& job;
+        LastText lastEntryPer;
+        LastText lastSubject;
         NoteMatcher matcher;
         QByteArray user;
         bool readText;
