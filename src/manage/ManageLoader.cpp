@@ -208,7 +208,7 @@ private:
         {
             int rc = store::NoError;
             if (job.subject) {
-                rc = subjectNotes(*job.subject, nullptr, true);
+                rc = subjectNotes(*job.subject, nullptr);
             } else {
                 switch (job.request.view) {
                 case View::Subjects:
@@ -330,40 +330,38 @@ private:
             });
         }
 
-        // A subject's notes that pass the search: streamed in batches, or
-        // gathered into *out.
-        int subjectNotes(const SubjectRow& subject, std::vector<NoteRow>* out, bool stream)
+        // The notes of a subject: the subject key's range of its initials and
+        // name, compared as the key compares them.
+        std::unique_ptr<KeyScan> subjectScan(const SubjectRow& subject)
         {
             Sticky probe;
             probe.ENTRYPER = subject.entryPer;
             probe.SUBJECT = subject.subject;
             store::Row row;
             Sticky::fields(probe, [&](const auto& v) { row.push_back(toValue(v)); });
-            KeyScan scan(db(), Sticky::definition(), Sticky::SUBJECT_KEY, noteColumns());
-            scan.setRange(row, 2);
-            return scanNotes(scan, [&](const KeyScan::Record& r) {
-                if (auto note = noteRow(r)) {
-                    if (stream)
-                        notes.push_back(std::move(*note));
-                    else
-                        out->push_back(std::move(*note));
-                }
+            auto scan = std::make_unique<KeyScan>(db(), Sticky::definition(), Sticky::SUBJECT_KEY,
+                                                  noteColumns());
+            scan->setRange(row, 2);
+            return scan;
+        }
+
+        // A subject's notes that pass the search: gathered into *out, or
+        // without out streamed in batches.
+        int subjectNotes(const SubjectRow& subject, std::vector<NoteRow>* out)
+        {
+            std::vector<NoteRow>& into = out ? *out : notes;
+            return scanNotes(*subjectScan(subject), [&](const KeyScan::Record& r) {
+                if (auto note = noteRow(r))
+                    into.push_back(std::move(*note));
                 return !cancelled();
             });
         }
 
         int subjectHasNotes(const SubjectRow& subject, bool* has)
         {
-            Sticky probe;
-            probe.ENTRYPER = subject.entryPer;
-            probe.SUBJECT = subject.subject;
-            store::Row row;
-            Sticky::fields(probe, [&](const auto& v) { row.push_back(toValue(v)); });
-            KeyScan scan(db(), Sticky::definition(), Sticky::SUBJECT_KEY, noteColumns());
-            scan.setRange(row, 2);
             *has = false;
             const int before = matches;
-            const int rc = scanNotes(scan, [&](const KeyScan::Record& r) {
+            const int rc = scanNotes(*subjectScan(subject), [&](const KeyScan::Record& r) {
                 if (noteRow(r)) {
                     *has = true;
                     stop = true;
@@ -404,7 +402,7 @@ private:
                     if (cancelled())
                         return store::NoError;
                     if (job.request.expandAll || job.request.expanded.count(s.recno)) {
-                        rc = subjectNotes(s, &s.notes, false);
+                        rc = subjectNotes(s, &s.notes);
                         s.notesLoaded = true;
                         s.hasNotes = !s.notes.empty();
                     } else {
