@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,12 +25,14 @@ using Clock = std::chrono::steady_clock;
 
 // Records read per statement: each chunk is one short read transaction.
 constexpr int ChunkRows = 256;
-// Rows per batch handed to the window; the first one is smaller, so the
-// first rows show at once, and a batch also leaves once it has waited this
-// long, so a search that finds little still shows what it found.
+// Rows per batch handed to the window; the first one is smaller and leaves
+// sooner, so the first rows show at once, and a batch also leaves once it
+// has waited long enough, so a search that finds little still shows what it
+// found.
 constexpr size_t BatchRows = 256;
 constexpr size_t FirstBatchRows = 32;
 constexpr auto BatchWait = std::chrono::milliseconds(50);
+constexpr auto FirstBatchWait = std::chrono::milliseconds(10);
 
 // The columns of STICKY a note row needs, in this order.
 enum NoteColumn {
@@ -48,8 +51,13 @@ enum NoteColumn {
 };
 const std::vector<int> NoteFields{0, 1, 2, 3, 5, 7, 8, 9, 10, 11, 19, 22};
 
+// Whether the record's initials are the user's, compared as the keys do.
 bool sameInitials(QByteArrayView stored, const QByteArray& user)
 {
+    const auto nonAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+    if (std::any_of(stored.begin(), stored.end(), nonAscii) ||
+        std::any_of(user.begin(), user.end(), nonAscii))
+        return QString::fromUtf8(stored).compare(QString::fromUtf8(user), Qt::CaseInsensitive) == 0;
     if (stored.size() != user.size())
         return false;
     for (qsizetype i = 0; i < stored.size(); ++i) {
@@ -62,6 +70,32 @@ bool sameInitials(QByteArrayView stored, const QByteArray& user)
             return false;
     }
     return true;
+}
+
+// The attached-window text of a stored FILENAME: characters 25 to 152 (the
+// first 24 hold the window's place), trailing blanks off. Cut on the bytes,
+// so the whole field never becomes a QString.
+QString attachmentOf(QByteArrayView fileName)
+{
+    constexpr int Skip = 24;
+    qsizetype start = -1, end = fileName.size();
+    int characters = 0;
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        if ((static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == Skip)
+            start = i;
+        if (characters == Skip + notes::AttachmentLength) {
+            end = i;
+            break;
+        }
+        ++characters;
+    }
+    if (start < 0)
+        return {};
+    while (end > start && fileName[end - 1] == ' ')
+        --end;
+    return QString::fromUtf8(fileName.sliced(start, end - start));
 }
 
 } // namespace
@@ -174,7 +208,7 @@ private:
         {
             int rc = store::NoError;
             if (job.subject) {
-                rc = subjectNotes(*job.subject, nullptr, true);
+                rc = subjectNotes(*job.subject, nullptr);
             } else {
                 switch (job.request.view) {
                 case View::Subjects:
@@ -243,16 +277,16 @@ private:
                                                        matcher.containsInNoteText(text))))
                 return std::nullopt;
             row.recno = r.recno();
-            row.entryPer = r.text(ColEntryPer);
+            row.entryPer = lastEntryPer.of(r.bytes(ColEntryPer));
             row.entryDate = qint32(r.number(ColEntryDate));
             row.entryTime = qint32(r.number(ColEntryTime));
             row.warnDate = qint32(r.number(ColWarnDate));
             row.changeDate = qint32(r.number(ColChangeDate));
             row.useColor = quint8(r.number(ColUseColor));
             row.filed = quint8(r.number(ColFiled));
-            row.subject = r.text(ColSubject);
+            row.subject = lastSubject.of(r.bytes(ColSubject));
             row.title = r.text(ColTitle);
-            row.attachment = notes::attachmentText(r.text(ColFileName));
+            row.attachment = attachmentOf(r.bytes(ColFileName));
             if (!row.locked && job.request.previews)
                 row.preview = rowPreview(text);
             ++matches;
@@ -296,40 +330,38 @@ private:
             });
         }
 
-        // A subject's notes that pass the search: streamed in batches, or
-        // gathered into *out.
-        int subjectNotes(const SubjectRow& subject, std::vector<NoteRow>* out, bool stream)
+        // The notes of a subject: the subject key's range of its initials and
+        // name, compared as the key compares them.
+        std::unique_ptr<KeyScan> subjectScan(const SubjectRow& subject)
         {
             Sticky probe;
             probe.ENTRYPER = subject.entryPer;
             probe.SUBJECT = subject.subject;
             store::Row row;
             Sticky::fields(probe, [&](const auto& v) { row.push_back(toValue(v)); });
-            KeyScan scan(db(), Sticky::definition(), Sticky::SUBJECT_KEY, noteColumns());
-            scan.setRange(row, 2);
-            return scanNotes(scan, [&](const KeyScan::Record& r) {
-                if (auto note = noteRow(r)) {
-                    if (stream)
-                        notes.push_back(std::move(*note));
-                    else
-                        out->push_back(std::move(*note));
-                }
+            auto scan = std::make_unique<KeyScan>(db(), Sticky::definition(), Sticky::SUBJECT_KEY,
+                                                  noteColumns());
+            scan->setRange(row, 2);
+            return scan;
+        }
+
+        // A subject's notes that pass the search: gathered into *out, or
+        // without out streamed in batches.
+        int subjectNotes(const SubjectRow& subject, std::vector<NoteRow>* out)
+        {
+            std::vector<NoteRow>& into = out ? *out : notes;
+            return scanNotes(*subjectScan(subject), [&](const KeyScan::Record& r) {
+                if (auto note = noteRow(r))
+                    into.push_back(std::move(*note));
                 return !cancelled();
             });
         }
 
         int subjectHasNotes(const SubjectRow& subject, bool* has)
         {
-            Sticky probe;
-            probe.ENTRYPER = subject.entryPer;
-            probe.SUBJECT = subject.subject;
-            store::Row row;
-            Sticky::fields(probe, [&](const auto& v) { row.push_back(toValue(v)); });
-            KeyScan scan(db(), Sticky::definition(), Sticky::SUBJECT_KEY, noteColumns());
-            scan.setRange(row, 2);
             *has = false;
             const int before = matches;
-            const int rc = scanNotes(scan, [&](const KeyScan::Record& r) {
+            const int rc = scanNotes(*subjectScan(subject), [&](const KeyScan::Record& r) {
                 if (noteRow(r)) {
                     *has = true;
                     stop = true;
@@ -370,7 +402,7 @@ private:
                     if (cancelled())
                         return store::NoError;
                     if (job.request.expandAll || job.request.expanded.count(s.recno)) {
-                        rc = subjectNotes(s, &s.notes, false);
+                        rc = subjectNotes(s, &s.notes);
                         s.notesLoaded = true;
                         s.hasNotes = !s.notes.empty();
                     } else {
@@ -410,7 +442,8 @@ private:
             if (queued == 0 && subjectRows.empty())
                 return;
             const size_t wanted = sentAny ? BatchRows : FirstBatchRows;
-            if (!atEnd && queued < wanted && Clock::now() - lastSent < BatchWait)
+            const auto wait = sentAny ? BatchWait : FirstBatchWait;
+            if (!atEnd && queued < wanted && Clock::now() - lastSent < wait)
                 return;
             const quint64 load = job.load;
             QPointer<ManageLoader> owner(w.m_owner);
@@ -435,13 +468,34 @@ private:
                     },
                     Qt::QueuedConnection);
                 notes.clear();
+                notes.reserve(BatchRows);
             }
             sentAny = true;
             lastSent = Clock::now();
         }
 
+        // Neighbouring rows mostly share their initials and often their
+        // subject: they share one QString too.
+        struct LastText
+        {
+            QByteArray bytes;
+            QString value;
+            bool set = false;
+            const QString& of(QByteArrayView b)
+            {
+                if (!set || b != QByteArrayView(bytes)) {
+                    bytes = b.toByteArray();
+                    value = QString::fromUtf8(b);
+                    set = true;
+                }
+                return value;
+            }
+        };
+
         Worker& w;
         const Job& job;
+        LastText lastEntryPer;
+        LastText lastSubject;
         NoteMatcher matcher;
         QByteArray user;
         bool readText;

@@ -21,7 +21,7 @@ struct LoadRequest
     QString entryPer; // the current user's initials
     // Blank: every note passes. Otherwise a note passes when it has no
     // password and the text (trailing blanks off, case folded) occurs in its
-    // title or its text.
+    // title or its text (any tab's text or name; not its sound header).
     QString search;
     // Subjects view: subjects (by record number) whose notes are listed; with
     // expandAll every subject's notes are.

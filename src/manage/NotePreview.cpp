@@ -13,18 +13,13 @@ bool isMarker(unsigned char b)
     return b == 0xFC || b == 0xFB || b == 0xFD;
 }
 
-// The first tab's stored bytes: no sound header, and nothing from the first
-// marker byte on (a text without markers is one tab).
-QByteArrayView firstTabBytes(QByteArrayView stored)
+QByteArrayView withoutSoundHeader(QByteArrayView stored)
 {
     if (stored.startsWith("![[")) {
         const qsizetype close = stored.indexOf(']');
         if (close >= 0)
-            stored = stored.sliced(close + 1);
+            return stored.sliced(close + 1);
     }
-    for (qsizetype i = 0; i < stored.size(); ++i)
-        if (isMarker(static_cast<unsigned char>(stored[i])))
-            return stored.first(i);
     return stored;
 }
 
@@ -32,20 +27,22 @@ QByteArrayView firstTabBytes(QByteArrayView stored)
 
 QString rowPreview(QByteArrayView stored)
 {
-    const QByteArrayView tab = firstTabBytes(stored);
+    // One pass over at most the first 80 characters of the first tab: the
+    // rest of a long text is never looked at.
+    const QByteArrayView text = withoutSoundHeader(stored);
     int characters = 0;
     qsizetype i = 0;
-    for (; i < tab.size(); ++i) {
-        const auto b = static_cast<unsigned char>(tab[i]);
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
         if ((b & 0xC0) == 0x80)
             continue; // inside a character
-        if (characters == PreviewCharacters)
+        if (characters == PreviewCharacters || isMarker(b))
             break;
         if (b == '\r' || b == '\n')
-            return QString::fromUtf8(tab.first(i)) + QStringLiteral(" ...");
+            return QString::fromUtf8(text.first(i)) + QStringLiteral(" ...");
         ++characters;
     }
-    return QString::fromUtf8(tab.first(i));
+    return QString::fromUtf8(text.first(i));
 }
 
 QString rowPreview(const QByteArray& stored)

@@ -417,6 +417,27 @@ TEST_F(ManageLoaderTest, AFileThatIsNoDataFileFails)
     EXPECT_EQ(got.matches, -1);
 }
 
+TEST_F(ManageLoaderTest, ALoadWaitingForAWriterStillEndsAtOnceWhenCancelled)
+{
+    addNote({.title = "a"});
+    const int wait = store::Database::lockWaitMs();
+    store::Database::setLockWaitMs(20000);
+    // This thread holds a write transaction open: the scan waits for it.
+    ASSERT_EQ(sti.beginBatch(), NoError);
+    QElapsedTimer timer;
+    {
+        ManageLoader loader(dir.path());
+        Collector c(loader);
+        loader.load(request(View::All));
+        c.spin(100);
+        EXPECT_FALSE(c.got.ended) << "the scan waits for the writer";
+        timer.start();
+    }
+    EXPECT_LT(timer.elapsed(), 5000) << "the loader ended without waiting for the writer";
+    EXPECT_EQ(sti.flush(), NoError);
+    store::Database::setLockWaitMs(wait);
+}
+
 class ManageLoaderBigFile : public ManageLoaderTest
 {
 protected:

@@ -464,6 +464,7 @@ void Database::close()
 
 void Database::interrupt()
 {
+    m_interrupts.fetch_add(1);
     const std::lock_guard lock(m_handleMutex);
     if (m_db)
         sqlite3_interrupt(m_db);

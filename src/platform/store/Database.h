@@ -78,6 +78,9 @@ public:
     // ends with an error on the connection's own thread. Nothing happens when
     // none runs.
     void interrupt();
+    // How often interrupt() has been called: a wait that sees it change
+    // gives up.
+    quint64 interruptCount() const { return m_interrupts.load(); }
 
     // Changes whenever anything in the file may have changed since the last
     // call: a write on this connection, a commit by another one, or a reopen.
@@ -137,6 +140,7 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     std::mutex m_handleMutex; // m_db as other threads see it (interrupt)
+    std::atomic<quint64> m_interrupts{0};
     QHash<QByteArray, sqlite3_stmt*> m_statements;
     std::set<QString> m_checkedTables;
     dev_t m_dev = 0;

@@ -33,6 +33,7 @@ KeyScan::KeyScan(std::shared_ptr<Database> db, const TableDef& def, int key,
         m_partDescending.push_back(false);
     }
     m_keyFields.push_back(-1);
+    m_interruptsAtStart = m_db->interruptCount();
 }
 
 KeyScan::~KeyScan() = default;
@@ -46,6 +47,7 @@ void KeyScan::setRange(const Row& probe, int leading)
 
 void KeyScan::restart()
 {
+    m_interruptsAtStart = m_db->interruptCount();
     m_started = false;
     m_done = false;
     m_last.clear();
@@ -145,7 +147,10 @@ int KeyScan::runLevel(int level, int limit, int* taken,
     record.m_first = 1 + keyColumns;
     int step;
     {
-        ReaderTurn turn(m_db->handle());
+        // Once the connection has been interrupted its owner is stopping:
+        // no waiting for writers then.
+        ReaderTurn turn(m_db->handle(),
+                        [&] { return m_db->interruptCount() != m_interruptsAtStart; });
         while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
             m_last.resize(m_partColumns.size());
             for (int i = 0; i < keyColumns; ++i) {

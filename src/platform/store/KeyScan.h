@@ -81,6 +81,7 @@ private:
     int m_leading = 0;
     bool m_started = false;
     bool m_done = false;
+    quint64 m_interruptsAtStart = 0;
     // The last record read: its key values (bytes for texts) and number.
     std::vector<std::pair<qint64, QByteArray>> m_last;
 };

@@ -363,7 +363,7 @@ const char* yieldingVfsName()
     return vfs.zName;
 }
 
-ReaderTurn::ReaderTurn(sqlite3* db)
+ReaderTurn::ReaderTurn(sqlite3* db, const std::function<bool()>& giveUp)
 {
     File* f = mainFile(db);
     // A connection that is itself writing reads its own changes: no waiting.
@@ -371,7 +371,12 @@ ReaderTurn::ReaderTurn(sqlite3* db)
         return;
     Gate& g = **f->gate;
     std::unique_lock lock(g.mutex);
-    g.changed.wait_for(lock, longestWait(), [&] { return g.writers.load() == 0; });
+    const auto until = std::chrono::steady_clock::now() + longestWait();
+    while (g.writers.load() > 0 && std::chrono::steady_clock::now() < until) {
+        g.changed.wait_for(lock, std::chrono::milliseconds(5));
+        if (giveUp && g.writers.load() > 0 && giveUp())
+            return; // read without a turn: the caller is about to stop anyway
+    }
     ++g.readers;
     ++f->turns;
     m_file = f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <functional>
 
 struct sqlite3;
 
@@ -23,12 +23,13 @@ struct YieldingFile;
 
 // A read statement's turn on a connection opened through that file system;
 // for any other connection it does nothing. Taking it waits while a writer
-// of another connection is announced; while it is held, writerWaiting()
-// says when to end the statement (reset it) and release the turn.
+// of another connection is announced (and giveUp, asked every few
+// milliseconds, says false); while it is held, writerWaiting() says when to
+// end the statement (reset it) and release the turn.
 class ReaderTurn
 {
 public:
-    explicit ReaderTurn(sqlite3* db);
+    explicit ReaderTurn(sqlite3* db, const std::function<bool()>& giveUp = {});
     ~ReaderTurn();
     ReaderTurn(const ReaderTurn&) = delete;
     ReaderTurn& operator=(const ReaderTurn&) = delete;
