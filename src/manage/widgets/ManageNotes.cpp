@@ -386,8 +386,8 @@ void ManageNotes::reload(bool expandAll)
     request.search = trimmedRight(m_search->currentText());
     request.expandAll = expandAll;
     // The lists show no previews: their preview box reads the selected note.
-    request.previews = !m_hideDetails->isChecked() && request.view != View::All &&
-                       request.view != View::Unfiled;
+    request.previews =
+        !m_hideDetails->isChecked() && request.view != View::All && request.view != View::Unfiled;
     m_loadedSearch = request.search;
     m_loadExpandsAll = expandAll;
 
