@@ -1,5 +1,7 @@
 #include "platform/store/GatheringVfs.h"
 
+#include "platform/store/VfsWrapping.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,8 @@ struct GatheringFile
     int aheadLength;
     sqlite3_int64 nextRead; // where a sequential read would start
 };
+
+static_assert(vfs::startsLikeWrappedFile<GatheringFile>());
 
 GatheringFile* self(sqlite3_file* file)
 {
@@ -181,51 +185,10 @@ int gatheredUnlock(sqlite3_file* file, int level)
     return afterWriting(file, [&](sqlite3_file* r) { return r->pMethods->xUnlock(r, level); });
 }
 
-int gatheredCheckReservedLock(sqlite3_file* file, int* out)
-{
-    return realMethods(file)->xCheckReservedLock(self(file)->real, out);
-}
-
 int gatheredFileControl(sqlite3_file* file, int op, void* arg)
 {
     return afterWriting(file,
                         [&](sqlite3_file* r) { return r->pMethods->xFileControl(r, op, arg); });
-}
-
-int gatheredSectorSize(sqlite3_file* file)
-{
-    return realMethods(file)->xSectorSize(self(file)->real);
-}
-
-int gatheredDeviceCharacteristics(sqlite3_file* file)
-{
-    return realMethods(file)->xDeviceCharacteristics(self(file)->real);
-}
-
-int gatheredShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
-{
-    const sqlite3_io_methods* m = realMethods(file);
-    return m->iVersion >= 2 ? m->xShmMap(self(file)->real, region, size, extend, out)
-                            : SQLITE_IOERR;
-}
-
-int gatheredShmLock(sqlite3_file* file, int offset, int n, int flags)
-{
-    const sqlite3_io_methods* m = realMethods(file);
-    return m->iVersion >= 2 ? m->xShmLock(self(file)->real, offset, n, flags) : SQLITE_IOERR;
-}
-
-void gatheredShmBarrier(sqlite3_file* file)
-{
-    const sqlite3_io_methods* m = realMethods(file);
-    if (m->iVersion >= 2)
-        m->xShmBarrier(self(file)->real);
-}
-
-int gatheredShmUnmap(sqlite3_file* file, int deleteFlag)
-{
-    const sqlite3_io_methods* m = realMethods(file);
-    return m->iVersion >= 2 ? m->xShmUnmap(self(file)->real, deleteFlag) : SQLITE_OK;
 }
 
 int gatheredFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
@@ -238,12 +201,6 @@ int gatheredFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** o
     return m->iVersion >= 3 ? m->xFetch(self(file)->real, offset, amount, out) : SQLITE_OK;
 }
 
-int gatheredUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
-{
-    const sqlite3_io_methods* m = realMethods(file);
-    return m->iVersion >= 3 ? m->xUnfetch(self(file)->real, offset, page) : SQLITE_OK;
-}
-
 const sqlite3_io_methods GatheringMethods = {
     3,
     gatheredClose,
@@ -254,28 +211,21 @@ const sqlite3_io_methods GatheringMethods = {
     gatheredFileSize,
     gatheredLock,
     gatheredUnlock,
-    gatheredCheckReservedLock,
+    vfs::passCheckReservedLock,
     gatheredFileControl,
-    gatheredSectorSize,
-    gatheredDeviceCharacteristics,
-    gatheredShmMap,
-    gatheredShmLock,
-    gatheredShmBarrier,
-    gatheredShmUnmap,
+    vfs::passSectorSize,
+    vfs::passDeviceCharacteristics,
+    vfs::passShmMap,
+    vfs::passShmLock,
+    vfs::passShmBarrier,
+    vfs::passShmUnmap,
     gatheredFetch,
-    gatheredUnfetch,
+    vfs::passUnfetch,
 };
-
-sqlite3_vfs* below(sqlite3_vfs* vfs)
-{
-    return static_cast<sqlite3_vfs*>(vfs->pAppData);
-}
 
 int gatheringOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     GatheringFile* f = self(file);
-    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->real->pMethods = nullptr;
     f->gathered = nullptr;
     f->start = 0;
     f->length = 0;
@@ -283,76 +233,11 @@ int gatheringOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int fl
     f->ahead = nullptr;
     f->aheadStart = 0;
     dropAhead(f);
-    const int rc = below(vfs)->xOpen(below(vfs), name, f->real, flags, outFlags);
-    if (rc != SQLITE_OK) {
-        // SQLite closes only what it was handed open.
-        if (f->real->pMethods)
-            f->real->pMethods->xClose(f->real);
-        f->base.pMethods = nullptr;
+    const int rc = vfs::openReal(vfs, name, file, sizeof(GatheringFile), flags, outFlags);
+    if (rc != SQLITE_OK)
         return rc;
-    }
     f->base.pMethods = &GatheringMethods;
     return SQLITE_OK;
-}
-
-int gatheringDelete(sqlite3_vfs* vfs, const char* name, int syncDir)
-{
-    return below(vfs)->xDelete(below(vfs), name, syncDir);
-}
-
-int gatheringAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out)
-{
-    return below(vfs)->xAccess(below(vfs), name, flags, out);
-}
-
-int gatheringFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
-{
-    return below(vfs)->xFullPathname(below(vfs), name, size, out);
-}
-
-void* gatheringDlOpen(sqlite3_vfs* vfs, const char* name)
-{
-    return below(vfs)->xDlOpen(below(vfs), name);
-}
-
-void gatheringDlError(sqlite3_vfs* vfs, int size, char* out)
-{
-    below(vfs)->xDlError(below(vfs), size, out);
-}
-
-void (*gatheringDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void)
-{
-    return below(vfs)->xDlSym(below(vfs), handle, symbol);
-}
-
-void gatheringDlClose(sqlite3_vfs* vfs, void* handle)
-{
-    below(vfs)->xDlClose(below(vfs), handle);
-}
-
-int gatheringRandomness(sqlite3_vfs* vfs, int size, char* out)
-{
-    return below(vfs)->xRandomness(below(vfs), size, out);
-}
-
-int gatheringSleep(sqlite3_vfs* vfs, int microseconds)
-{
-    return below(vfs)->xSleep(below(vfs), microseconds);
-}
-
-int gatheringCurrentTime(sqlite3_vfs* vfs, double* out)
-{
-    return below(vfs)->xCurrentTime(below(vfs), out);
-}
-
-int gatheringGetLastError(sqlite3_vfs* vfs, int size, char* out)
-{
-    return below(vfs)->xGetLastError(below(vfs), size, out);
-}
-
-int gatheringCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
-{
-    return below(vfs)->xCurrentTimeInt64(below(vfs), out);
 }
 
 } // namespace
@@ -362,29 +247,7 @@ const char* gatheringVfsName()
     static sqlite3_vfs vfs{};
     static std::once_flag once;
     std::call_once(once, [] {
-        sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
-        // Version 2 at most: the system call overrides of version 3 are for
-        // SQLite's own tests.
-        vfs.iVersion = base->iVersion < 2 ? base->iVersion : 2;
-        vfs.szOsFile = int(sizeof(GatheringFile)) + base->szOsFile;
-        vfs.mxPathname = base->mxPathname;
-        vfs.zName = "pinwell-gathering";
-        vfs.pAppData = base;
-        vfs.xOpen = gatheringOpen;
-        vfs.xDelete = gatheringDelete;
-        vfs.xAccess = gatheringAccess;
-        vfs.xFullPathname = gatheringFullPathname;
-        vfs.xDlOpen = gatheringDlOpen;
-        vfs.xDlError = gatheringDlError;
-        vfs.xDlSym = gatheringDlSym;
-        vfs.xDlClose = gatheringDlClose;
-        vfs.xRandomness = gatheringRandomness;
-        vfs.xSleep = gatheringSleep;
-        vfs.xCurrentTime = gatheringCurrentTime;
-        vfs.xGetLastError = gatheringGetLastError;
-        if (vfs.iVersion >= 2)
-            vfs.xCurrentTimeInt64 = gatheringCurrentTimeInt64;
-        sqlite3_vfs_register(&vfs, 0);
+        vfs::registerWrapping(vfs, "pinwell-gathering", sizeof(GatheringFile), gatheringOpen);
     });
     return vfs.zName;
 }
