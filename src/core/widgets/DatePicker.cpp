@@ -264,12 +264,15 @@ void DatePickerWindow::fill()
         if (date == StdDate::None) {
             day->setText({});
             day->setToolTip({});
+            day->setAccessibleName({});
             day->setMarks(false, false);
             day->hide();
             continue;
         }
         day->setText(QString::number(dayOfMonth(date)));
-        day->setToolTip(CalendarSheet::longDate(date));
+        const QString longDate = CalendarSheet::longDate(date);
+        day->setToolTip(longDate);
+        day->setAccessibleName(longDate); // a screen reader says the date, not "12"
         day->setMarks(date == today, date == m_start);
         day->setEnabled(true);
         day->show();
