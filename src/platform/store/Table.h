@@ -5,6 +5,7 @@
 #include "platform/store/TableHandle.h"
 
 #include <type_traits>
+#include <vector>
 
 namespace pinwell::store {
 
@@ -48,6 +49,27 @@ public:
     [[nodiscard]] StoreError previous()
     {
         return StoreError(read([&](Row& out) { return m_handle.previous(out); }));
+    }
+
+    // The records whose first `leading` fields of `key` and whose `matching`
+    // fields equal rec's, in key order, each with only the `wanted` fields
+    // read (the rest as R{} has them); see TableHandle::select. rec and the
+    // position are left alone. Fields are numbered as in the definition.
+    [[nodiscard]] StoreError select(int key, int leading, const std::vector<int>& matching,
+                                    const std::vector<int>& wanted, std::vector<R>& out)
+    {
+        std::vector<Row> rows;
+        out.clear();
+        const int rc = m_handle.select(key, toRow(rec), leading, matching, wanted, rows);
+        out.reserve(rows.size());
+        for (const Row& row : rows)
+            fromRow(row, out.emplace_back());
+        return StoreError(rc);
+    }
+    // A field's number, for select().
+    static int field(const char* label)
+    {
+        return R::definition().fieldIndex(QString::fromLatin1(label));
     }
 
     [[nodiscard]] StoreError add()
