@@ -361,9 +361,7 @@ void ControlCommands::OpenStartupNotes()
         }
         return;
     }
-    openCascaded(currentUsersNotes([](const Sticky& r) {
-        return r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty();
-    }));
+    openCascaded(startupNotes());
     m_state.StartupRetry = 0;
     m_state.SyncFailed = 0;
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
@@ -383,6 +381,35 @@ ControlCommands::currentUsersNotes(const std::function<bool(const Sticky&)>& wan
             continue;
         const QString key = keyOf(m_sticky->rec);
         if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<QString> ControlCommands::startupNotes()
+{
+    std::vector<QString> keys;
+    if (!m_sticky)
+        return keys;
+    // One filtered read of the keys: a walk over every record of the user
+    // would read and decipher all of their texts to keep a handful.
+    static const std::vector<int> matching = {StickyTable::field("FILED"),
+                                              StickyTable::field("SKIPONOPEN")};
+    static const std::vector<int> wanted = {
+        StickyTable::field("ENTRYPER"), StickyTable::field("ENTRYDATE"),
+        StickyTable::field("ENTRYTIME"), StickyTable::field("STOREDID")};
+    m_sticky->clear();
+    m_sticky->rec.ENTRYPER = upperPer();
+    m_sticky->rec.FILED = 0;
+    m_sticky->rec.SKIPONOPEN = 2;
+    std::vector<Sticky> found;
+    if (m_sticky->select(Sticky::ENTRY_KEY, 1, matching, wanted, found) != store::NoError)
+        return keys;
+    for (const Sticky& r : found) {
+        // A note with a password never opens unasked.
+        if (!isCurrentUser(r.ENTRYPER) || !r.STOREDID.trimmed().isEmpty())
+            continue;
+        if (const QString key = keyOf(r); !key.isEmpty())
             keys.push_back(key);
     }
     return keys;
