@@ -303,8 +303,9 @@ TEST_F(StoreTest, FilteredReadsKeepKeyOrderAndReadOnlyTheWantedFields)
         std::vector<QString> titles;
     };
     const Case cases[] = {
-        {"abc", 2, {QStringLiteral("T7"), QStringLiteral("T1"), QStringLiteral("T4"),
-                    QStringLiteral("T0")}},
+        {"abc",
+         2,
+         {QStringLiteral("T7"), QStringLiteral("T1"), QStringLiteral("T4"), QStringLiteral("T0")}},
         {"ABC", 1, {QStringLiteral("T5")}},
         {"ABB", 1, {}},
         {"", 2, {}},

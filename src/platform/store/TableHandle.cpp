@@ -179,9 +179,10 @@ Value TableHandle::readValue(sqlite3_stmt* stmt, int col, const FieldDef& f) con
         return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, col));
     }
     case FieldType::Decimal:
-        return decimalUnits(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                       sqlite3_column_bytes(stmt, col)),
-                            f.places);
+        return decimalUnits(
+            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                       sqlite3_column_bytes(stmt, col)),
+            f.places);
     default:
         return qint64(sqlite3_column_int64(stmt, col));
     }
