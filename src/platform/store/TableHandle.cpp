@@ -421,9 +421,8 @@ int TableHandle::previous(Row& out)
 }
 
 int TableHandle::select(int key, const Row& probe, int leading, const std::vector<int>& matching,
-                        const std::vector<int>& wanted, std::vector<Row>& out)
+                        const std::vector<int>& wanted, const std::function<void(Row&&)>& each)
 {
-    out.clear();
     auto lock = Database::operationLock();
     int rc = begin();
     if (rc != NoError)
@@ -476,14 +475,10 @@ int TableHandle::select(int key, const Row& probe, int leading, const std::vecto
         Row row = blank;
         for (size_t i = 0; i < wanted.size(); ++i)
             row[size_t(wanted[i])] = readValue(stmt, int(i), m_def.fields[size_t(wanted[i])]);
-        out.push_back(std::move(row));
+        each(std::move(row));
     }
     sqlite3_reset(stmt);
-    if (step != SQLITE_DONE) {
-        out.clear();
-        return m_db->mapError(step);
-    }
-    return NoError;
+    return step == SQLITE_DONE ? int(NoError) : m_db->mapError(step);
 }
 
 int TableHandle::writeRow(const QByteArray& sql, const Row& row, qint64 recno)

@@ -60,10 +60,12 @@ public:
     // the order of the key, with only the `wanted` fields read (the others
     // hold blanks and zeros). One statement and one snapshot of the file; the
     // handle's position and current record are left as they were. For a walk
-    // that would read every record of a range to keep a few of them.
+    // that would read every record of a range to keep a few of them, or only
+    // a few small fields of each. `each` gets the rows one by one while the
+    // read runs, and must not use the store.
     [[nodiscard]] int select(int key, const Row& probe, int leading,
                              const std::vector<int>& matching, const std::vector<int>& wanted,
-                             std::vector<Row>& out);
+                             const std::function<void(Row&&)>& each);
 
     [[nodiscard]] int add(Row& row);
     [[nodiscard]] int put(const Row& row);
