@@ -2,6 +2,7 @@
 // whole-file copies and replaced files, against real SQLCipher files.
 #include "core/Tables.h"
 #include "platform/store/Database.h"
+#include "platform/store/KeyPreparation.h"
 #include "support/QtPrint.h"
 
 #include <QDir>
@@ -586,6 +587,60 @@ TEST_F(StoreTest, LaterConnectionsAndAReplacedFileOpenWithTheirKeys)
     t.rec.ENTRYDATE = 2;
     t.rec.ENTRYTIME = 2;
     EXPECT_EQ(t.get(Sticky::ENTRY_KEY), 0); // the open handle sees the new file
+}
+
+// Keys derived ahead on a worker, while the files are opened meanwhile and
+// afterwards, change nothing about what an open gives.
+TEST_F(StoreTest, KeysPreparedAheadChangeNothingAboutWhatAnOpenGives)
+{
+    const QStringList names = {QStringLiteral("ours"), QStringLiteral("foreign"),
+                               QStringLiteral("empty"), QStringLiteral("missing")};
+    for (const QString& name : names)
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+    const auto folder = [&](const QString& name) { return QDir(dir.path()).filePath(name); };
+    std::thread([&] {
+        StickyTable t(folder(QStringLiteral("ours")));
+        ASSERT_EQ(t.open(), 0);
+        note(t, "OWN", 1, 1);
+    }).join();
+    const QString foreign = QDir(folder(QStringLiteral("foreign"))).filePath("JOTBOX.TPS");
+    const QByteArray junk(8192, 'x');
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+        QFile e(QDir(folder(QStringLiteral("empty"))).filePath("JOTBOX.TPS"));
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    }
+    const std::map<QString, int> expected = {{QStringLiteral("ours"), NoError},
+                                             {QStringLiteral("foreign"), InvalidDataFile},
+                                             {QStringLiteral("empty"), NoError},
+                                             {QStringLiteral("missing"), NoError}};
+    const auto openAll = [&](const char* when) {
+        std::thread([&] {
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString() + " " + when);
+                StickyTable t(folder(name));
+                EXPECT_EQ(t.open(), expected.at(name));
+                qint64 n = -1;
+                if (name == QLatin1String("ours")) {
+                    EXPECT_EQ(t.count(n), 0);
+                    EXPECT_EQ(n, 1);
+                }
+            }
+        }).join();
+    };
+    {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << QDir(folder(name)).filePath("JOTBOX.TPS");
+        const KeyPreparation keys(paths);
+        openAll("while the keys are derived");
+    }
+    openAll("after");
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
 }
 
 TEST_F(StoreTest, DataFileIsEncipheredWithTheOwnerPassword)
