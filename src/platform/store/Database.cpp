@@ -4,6 +4,7 @@
 #include "platform/store/SqlText.h"
 #include "platform/store/TableDef.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -449,10 +450,20 @@ int Database::open(bool create)
         rc = sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
-    // Deciphering a page costs more than reading it: keep plenty of them.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(m_db, "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;", nullptr,
-                          nullptr, nullptr);
+    // Deciphering a page costs more than reading it: keep plenty of them on
+    // workers, whose connections end with their work. The windows' shared
+    // connection lives as long as the program and its cache's memory stays
+    // with the process once filled: 2 MiB holds the pages a walk of a
+    // thousand or so notes reads, and bounds what a walk of many thousands
+    // leaves behind.
+    if (rc == SQLITE_OK) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        const bool windowsThread = app && QThread::currentThread() == app->thread();
+        rc = sqlite3_exec(m_db,
+                          windowsThread ? "PRAGMA cache_size = -2048; PRAGMA temp_store = MEMORY;"
+                                        : "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;",
+                          nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK && create && (::stat(name.constData(), &st) != 0 || st.st_size == 0)) {
         // SQLite makes the file lazily; write its header now.
         rc = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
