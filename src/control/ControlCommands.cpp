@@ -250,19 +250,12 @@ bool ControlCommands::isCurrentUser(const QString& per) const
     return trimmedRight(per).compare(trimmedRight(m_state.EntryPer), Qt::CaseInsensitive) == 0;
 }
 
-void ControlCommands::CheckAlarms()
+void ControlCommands::readAlarms()
 {
     m_attached.clear();
-    if (!m_sticky)
-        return;
-    const StdDateTime now = platform::Clock::stamp();
-    struct Due
-    {
-        QString key;
-    };
-    std::vector<Due> due;
-    // Every minute, and at once at start: only the fields looked at are
-    // read, so the notes' texts are neither read nor deciphered.
+    m_alarms.clear();
+    // Only the fields looked at are read, so the notes' texts are neither
+    // read nor deciphered.
     static const std::vector<int> wanted = {
         StickyTable::field("ENTRYPER"),  StickyTable::field("ENTRYDATE"),
         StickyTable::field("ENTRYTIME"), StickyTable::field("WARNDATE"),
@@ -278,14 +271,40 @@ void ControlCommands::CheckAlarms()
         const QString attachment = notes::attachmentText(r.FILENAME);
         if (!attachment.trimmed().isEmpty())
             m_attached.push_back({titleKey(attachment), key});
-        // The time is the time of day alone: an alarm of yesterday at 15:00
-        // is due today from 15:00 on.
-        if (r.WARNDATE == 0 || now.date < r.WARNDATE || now.time < r.WARNTIME)
-            return;
-        due.push_back({key});
+        if (r.WARNDATE != 0)
+            m_alarms.push_back({key, r.WARNDATE, r.WARNTIME});
     });
     std::stable_sort(m_attached.begin(), m_attached.end(),
                      [](const AttachedNote& a, const AttachedNote& b) { return a.text < b.text; });
+}
+
+void ControlCommands::CheckAlarms()
+{
+    if (!m_sticky) {
+        m_attached.clear();
+        return;
+    }
+    const StdDateTime now = platform::Clock::stamp();
+    // Most minutes nothing in the file has changed: the alarms and the
+    // attachments found last time still hold, and only the clock moved.
+    const quint64 stamp = m_sticky->handle().changeStamp();
+    if (stamp == 0 || stamp != m_alarmsStamp || m_alarmsPer != m_state.EntryPer)
+        readAlarms();
+    m_alarmsStamp = stamp;
+    m_alarmsPer = m_state.EntryPer;
+
+    struct Due
+    {
+        QString key;
+    };
+    std::vector<Due> due;
+    for (const Alarm& a : m_alarms) {
+        // The time is the time of day alone: an alarm of yesterday at 15:00
+        // is due today from 15:00 on.
+        if (now.date < a.date || now.time < a.time)
+            continue;
+        due.push_back({a.key});
+    }
 
     // Opened after the walk: a note window reads the notes table as it opens.
     for (const Due& d : due) {

@@ -180,6 +180,8 @@ public:
     QString lastHour() const { return m_lastHour; }
 
 private:
+    // Reads the current user's alarms and attachments from the notes file.
+    void readAlarms();
     void idleTick();
     bool minuteCheckDue(const StdDateTime& now) const;
     // Steps 1 and 2 of the idle tick: the day change and the per-minute checks.
@@ -219,6 +221,18 @@ private:
     bool m_findMode = false;
     bool m_alarmOpen = false;
     std::vector<AttachedNote> m_attached; // in order of the attachment text
+    // The notes with an alarm as the last walk of the notes file found them,
+    // and what that walk was for: while the file has not changed, the minute
+    // check looks at these instead of reading the file again.
+    struct Alarm
+    {
+        QString key;
+        qint32 date = 0;
+        qint32 time = 0;
+    };
+    std::vector<Alarm> m_alarms;
+    quint64 m_alarmsStamp = 0;
+    QString m_alarmsPer;
     int m_busy = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "ControlWindowFixture.h"
 #include "notes/NoteEvents.h"
 
+#include <thread>
+
 using namespace pinwell;
 using namespace pinwell::testing;
 using control::ControlCommands;
@@ -205,6 +207,39 @@ TEST_F(ControlTimerTest, YesterdaysAlarmIsDueTodayOnlyFromItsTimeOfDay)
     ticks(1);
     ASSERT_EQ(openKeys(), (QStringList{key, lower}));
     EXPECT_EQ(noteWindow(key)->mode(), NoteMode::AlarmDue); // opened for its alarm
+}
+
+TEST_F(ControlTimerTest, AlarmsSetOrClearedByAnotherConnectionCountAtTheNextMinute)
+{
+    // The minute check keeps what it read while the file is unchanged; a
+    // write by another connection (a worker, another program) must still
+    // reach it.
+    const QString cleared = addNote({.warnDate = Today, .warnTime = hm(10, 30)});
+    const QString later = addNote({.title = "Later"});
+    setClock(Today, hm(10, 0));
+    start();
+    ticks(1);
+    EXPECT_TRUE(noteWindows().empty());
+
+    std::thread([&] {
+        StickyTable t(dataDir);
+        ASSERT_EQ(t.open(), 0);
+        for (const QString& key : {cleared, later}) {
+            const auto k = NoteKey::parse(key);
+            t.clear();
+            t.rec.ENTRYPER = k->per();
+            t.rec.ENTRYDATE = k->date();
+            t.rec.ENTRYTIME = k->time();
+            ASSERT_EQ(t.get(Sticky::ENTRY_KEY), 0);
+            t.rec.WARNDATE = key == later ? Today : 0;
+            t.rec.WARNTIME = key == later ? hm(10, 15) : 0;
+            ASSERT_EQ(t.put(), 0);
+        }
+    }).join();
+
+    setClock(Today, hm(10, 31));
+    ticks(1);
+    EXPECT_EQ(openKeys(), QStringList{later});
 }
 
 TEST_F(ControlTimerTest, ADueAlarmOnAnOpenNoteRefocusesItOnceAMinute)

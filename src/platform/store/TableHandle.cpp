@@ -650,6 +650,14 @@ int TableHandle::remove()
     return gone ? NoError : NoMoreRecords;
 }
 
+quint64 TableHandle::changeStamp()
+{
+    auto lock = Database::operationLock();
+    if (begin() != NoError)
+        return 0;
+    return m_db->changeStamp();
+}
+
 int TableHandle::count(qint64& out)
 {
     auto lock = Database::operationLock();

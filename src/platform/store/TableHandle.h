@@ -79,6 +79,12 @@ public:
     [[nodiscard]] int flush();
     [[nodiscard]] int rebuildKeys();
 
+    // A number that changes whenever the table's file may have changed since
+    // it was last taken: a write through this thread's connection, another
+    // connection's commit, the file replaced on disk. 0 when the file cannot
+    // be opened.
+    quint64 changeStamp();
+
     bool hasCurrent() const { return m_currentRecno > 0; }
     qint64 currentRecordNumber() const { return m_currentRecno; }
 
