@@ -13,6 +13,9 @@ struct DesktopWindow
     QString title;
     bool visible = false;
     qint64 pid = 0; // 0 when the window does not say
+    // The host the window's program runs on (WM_CLIENT_MACHINE), empty when
+    // the window does not say. A pid means something only on this host.
+    QString clientMachine;
 };
 
 // The desktop's top-level windows, topmost first.
@@ -36,6 +39,9 @@ public:
 // The program file a process runs (the target of /proc/PID/exe), empty when
 // it cannot be read (the process has ended or belongs to another user).
 QString processExecutable(qint64 pid);
+
+// This host's name as programs put it into WM_CLIENT_MACHINE.
+QString thisHostName();
 
 // The window list this session offers: X11's, or an empty one elsewhere.
 // Made by the X11 layer (platform/x11), so only the windows library can call it.
