@@ -65,12 +65,17 @@ std::vector<AttachableWindow> attachableWindows(const std::vector<platform::Desk
 
 QString attachmentLabel(const QString& attachment)
 {
-    const QString head = Translate(205) + QStringLiteral(": ");
+    // The language table's texts, or the design texts when it is missing.
+    const auto message = [](int number, const char* design) {
+        const QString t = Translate(number);
+        return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
+    };
+    const QString head = message(205, "Attached to") + QStringLiteral(": ");
     if (const auto search = attachmentSearchText(attachment))
         return head + QLatin1Char('*') + *search + QLatin1Char('*');
     const QString text = store::rightTrimmed(attachment);
     if (text.trimmed().isEmpty())
-        return head + Translate(206);
+        return head + message(206, "(nothing)");
     return head + text;
 }
 
