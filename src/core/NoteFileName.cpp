@@ -54,6 +54,13 @@ std::optional<QString> attachmentSearchText(const QString& attachment)
     return store::rightTrimmed(attachment.mid(1, AttachmentSearchLength));
 }
 
+QString attachmentForDisplay(const QString& attachment)
+{
+    if (const auto search = attachmentSearchText(attachment))
+        return QLatin1Char('*') + *search + QLatin1Char('*');
+    return store::rightTrimmed(attachment);
+}
+
 QString readableWindowTitle(const QString& title)
 {
     QString readable = title;

@@ -36,6 +36,9 @@ QString packFileName(const std::optional<QRect>& geometry, const QString& attach
 QString searchAttachment(const QString& text);
 // The text of a search form; nothing for a title or a blank attachment.
 std::optional<QString> attachmentSearchText(const QString& attachment);
+// The attachment as the user reads it: the title, or the search text
+// between asterisks; never the mark.
+QString attachmentForDisplay(const QString& attachment);
 // A window title as attaching reads it: marks taken out, cut to 128
 // characters, trailing blanks off.
 QString readableWindowTitle(const QString& title);

@@ -2,7 +2,6 @@
 
 #include "core/NoteFileName.h"
 #include "core/ProgramState.h"
-#include "platform/store/Blanks.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -71,12 +70,8 @@ QString attachmentLabel(const QString& attachment)
         return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
     };
     const QString head = message(205, "Attached to") + QStringLiteral(": ");
-    if (const auto search = attachmentSearchText(attachment))
-        return head + QLatin1Char('*') + *search + QLatin1Char('*');
-    const QString text = store::rightTrimmed(attachment);
-    if (text.trimmed().isEmpty())
-        return head + message(206, "(nothing)");
-    return head + text;
+    const QString shown = attachmentForDisplay(attachment);
+    return head + (shown.trimmed().isEmpty() ? message(206, "(nothing)") : shown);
 }
 
 } // namespace pinwell::notes

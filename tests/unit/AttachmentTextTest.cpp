@@ -103,9 +103,13 @@ TEST(AttachmentText, SearchFormIsTheMarkAndAtMost32Characters)
         }
         EXPECT_EQ(form, QString(Mark) + c.stored) << c.typed;
         EXPECT_EQ(notes::attachmentSearchText(form), c.stored) << c.typed;
+        EXPECT_EQ(notes::attachmentForDisplay(form),
+                  QLatin1Char('*') + c.stored + QLatin1Char('*'));
     }
     EXPECT_EQ(notes::attachmentSearchText(QStringLiteral("Some title")), std::nullopt);
     EXPECT_EQ(notes::attachmentSearchText(QString()), std::nullopt);
+    EXPECT_EQ(notes::attachmentForDisplay(QStringLiteral("Some title  ")),
+              QStringLiteral("Some title"));
 }
 
 TEST(AttachmentText, WindowTitlesMatchByTheFirst100CharactersOrContainTheSearch)
