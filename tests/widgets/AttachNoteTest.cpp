@@ -242,6 +242,13 @@ TEST_F(AttachNoteTest, SearchTextIsRefusedBlankAndKeptForTheNextSearch)
 class AttachFromNoteTest : public AttachNoteTest
 {
 protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<NoteWindow*>(w))
+                delete w;
+        AttachNoteTest::TearDown();
+    }
     NoteWindow* openAttached()
     {
         const QString key = pinwell::testing::storeNote(dir.path(), "stored text", 1, 3);
@@ -307,4 +314,39 @@ TEST_F(AttachFromNoteTest, ThePeriodicSaveWaitsWhileTheWindowIsOpen)
     const auto rec = pinwell::testing::loadNote(dir.path(), key);
     ASSERT_TRUE(rec);
     EXPECT_TRUE(rec->NOTETEXT.contains("typed"));
+}
+
+TEST_F(AttachFromNoteTest, TheSearchTextIsKeptPerNoteWindow)
+{
+    NoteWindow* first = openAttached();
+    ASSERT_NE(first, nullptr);
+    const auto searchThenClose = [](const QString& type, QString* seen) {
+        whenShown<AttachNoteWindow>([type, seen](AttachNoteWindow* a) {
+            whenShown<SearchValueWindow>([type, seen](SearchValueWindow* s) {
+                *seen = s->entry()->text();
+                s->entry()->setText(type);
+                s->okButton()->click();
+            });
+            a->searchButton()->click();
+            a->closeButton()->click();
+        });
+    };
+    QString seen = QStringLiteral("unset");
+    searchThenClose(QStringLiteral("report"), &seen);
+    first->runCommand(notes::NoteCommand::Attach);
+    EXPECT_EQ(seen, QString());
+    EXPECT_EQ(notes::attachmentText(first->record().FILENAME), QString(Mark) + "report");
+
+    searchThenClose(QStringLiteral("ledger"), &seen);
+    first->runCommand(notes::NoteCommand::Attach);
+    EXPECT_EQ(seen, QStringLiteral("report")); // this window's last search
+
+    // Another note window starts blank.
+    const QString key = pinwell::testing::storeNote(dir.path(), "second", 2, 3);
+    NoteWindow* second = pinwell::testing::openNoteWindow(key, QStringLiteral("0"));
+    ASSERT_NE(second, nullptr);
+    second->services().attach = first->services().attach;
+    searchThenClose(QStringLiteral("other"), &seen);
+    second->runCommand(notes::NoteCommand::Attach);
+    EXPECT_EQ(seen, QString());
 }
