@@ -261,23 +261,29 @@ void ControlCommands::CheckAlarms()
         QString key;
     };
     std::vector<Due> due;
+    // Every minute, and at once at start: only the fields looked at are
+    // read, so the notes' texts are neither read nor deciphered.
+    static const std::vector<int> wanted = {
+        StickyTable::field("ENTRYPER"),  StickyTable::field("ENTRYDATE"),
+        StickyTable::field("ENTRYTIME"), StickyTable::field("WARNDATE"),
+        StickyTable::field("WARNTIME"),  StickyTable::field("FILENAME")};
     m_sticky->clear();
     m_sticky->rec.ENTRYPER = upperPer();
-    const bool positioned = m_sticky->set(Sticky::ENTRY_KEY, 1) == store::NoError;
-    while (positioned && m_sticky->next() == 0 && isCurrentUser(m_sticky->rec.ENTRYPER)) {
-        const QString key = keyOf(m_sticky->rec);
+    (void)m_sticky->select(Sticky::ENTRY_KEY, 1, {}, wanted, [&](const Sticky& r) {
+        if (!isCurrentUser(r.ENTRYPER))
+            return;
+        const QString key = keyOf(r);
         if (key.isEmpty())
-            continue;
-        const QString attachment = notes::attachmentText(m_sticky->rec.FILENAME);
+            return;
+        const QString attachment = notes::attachmentText(r.FILENAME);
         if (!attachment.trimmed().isEmpty())
             m_attached.push_back({titleKey(attachment), key});
-        const Sticky& r = m_sticky->rec;
         // The time is the time of day alone: an alarm of yesterday at 15:00
         // is due today from 15:00 on.
         if (r.WARNDATE == 0 || now.date < r.WARNDATE || now.time < r.WARNTIME)
-            continue;
+            return;
         due.push_back({key});
-    }
+    });
     std::stable_sort(m_attached.begin(), m_attached.end(),
                      [](const AttachedNote& a, const AttachedNote& b) { return a.text < b.text; });
 
@@ -362,9 +368,7 @@ void ControlCommands::OpenStartupNotes()
         }
         return;
     }
-    openCascaded(currentUsersNotes([](const Sticky& r) {
-        return r.FILED == 0 && r.SKIPONOPEN == 2 && r.STOREDID.trimmed().isEmpty();
-    }));
+    openCascaded(startupNotes());
     m_state.StartupRetry = 0;
     m_state.SyncFailed = 0;
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
@@ -384,6 +388,35 @@ ControlCommands::currentUsersNotes(const std::function<bool(const Sticky&)>& wan
             continue;
         const QString key = keyOf(m_sticky->rec);
         if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<QString> ControlCommands::startupNotes()
+{
+    std::vector<QString> keys;
+    if (!m_sticky)
+        return keys;
+    // One filtered read of the keys: a walk over every record of the user
+    // would read and decipher all of their texts to keep a handful.
+    static const std::vector<int> matching = {StickyTable::field("FILED"),
+                                              StickyTable::field("SKIPONOPEN")};
+    static const std::vector<int> wanted = {
+        StickyTable::field("ENTRYPER"), StickyTable::field("ENTRYDATE"),
+        StickyTable::field("ENTRYTIME"), StickyTable::field("STOREDID")};
+    m_sticky->clear();
+    m_sticky->rec.ENTRYPER = upperPer();
+    m_sticky->rec.FILED = 0;
+    m_sticky->rec.SKIPONOPEN = 2;
+    std::vector<Sticky> found;
+    if (m_sticky->select(Sticky::ENTRY_KEY, 1, matching, wanted, found) != store::NoError)
+        return keys;
+    for (const Sticky& r : found) {
+        // A note with a password never opens unasked.
+        if (!isCurrentUser(r.ENTRYPER) || !r.STOREDID.trimmed().isEmpty())
+            continue;
+        if (const QString key = keyOf(r); !key.isEmpty())
             keys.push_back(key);
     }
     return keys;

@@ -190,7 +190,10 @@ private:
     QString upperPer() const;
     // The keys of the current user's notes that `wanted` accepts, in key order.
     std::vector<QString> currentUsersNotes(const std::function<bool(const Sticky&)>& wanted);
-    // Opens them with cascade positions 1, 2, 3 ...
+    // The keys of the current user's notes that open at start (not filed,
+    // opening rule 2, no password), in key order.
+    std::vector<QString> startupNotes();
+    // Opens the notes of these keys with cascade positions 1, 2, 3 ...
     void openCascaded(const std::vector<QString>& keys);
     bool syncConditionsForTimedRun() const;
     void runSync(int mode);

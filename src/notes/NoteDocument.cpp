@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace pinwell::notes {
@@ -337,11 +338,18 @@ std::vector<Sticky3> NoteDocument::timeSlips()
 
 bool NoteDocument::hasRunningTimeSlip()
 {
-    const bool positioned = setToThisNotesSlips();
-    while (positioned && nextSlipOfThisNote())
-        if (m_slips.rec.LASTDATE != 0)
-            return true;
-    return false;
+    // Asked at every opening, and most notes have no slips: one read of the
+    // stopwatch dates of this note's slips, not a walk that reads ahead.
+    m_slips.clear();
+    m_slips.rec.ENTRYPER = m_sticky.rec.ENTRYPER;
+    m_slips.rec.ENTRYDATE = m_sticky.rec.ENTRYDATE;
+    m_slips.rec.ENTRYTIME = m_sticky.rec.ENTRYTIME;
+    static const std::vector<int> wanted = {Sticky3Table::field("LASTDATE")};
+    std::vector<Sticky3> slips;
+    if (m_slips.select(Sticky3::SUBJECTKEY, -1, {}, wanted, slips) != store::NoError)
+        return false;
+    return std::any_of(slips.begin(), slips.end(),
+                       [](const Sticky3& slip) { return slip.LASTDATE != 0; });
 }
 
 void NoteDocument::close()

@@ -372,6 +372,40 @@ TEST_F(NoteDocumentTest, RemoveDeletesTheNoteAndOnlyItsTimeSlips)
     EXPECT_EQ(slipCount(), 1);
 }
 
+// Only a slip of this note whose stopwatch runs counts; the notes on either
+// side in key order have running slips to be mistaken for ours.
+TEST_F(NoteDocumentTest, ARunningTimeSlipIsOneOfThisNotesOwn)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<qint32> lastDates; // this note's slips
+        bool running;
+    } cases[] = {
+        {"no slips", {}, false},
+        {"stopped slips", {0, 0}, false},
+        {"one running", {0, Day, 0}, true},
+    };
+    qint32 base = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base += 100;
+        const NoteKey before = store("a", base + 1);
+        const NoteKey key = store("b", base + 2);
+        const NoteKey after = store("c", base + 3);
+        addSlip(before, 1, Day);
+        addSlip(after, 2, Day);
+        qint32 t = 10;
+        for (const qint32 lastDate : c.lastDates)
+            addSlip(key, t++, lastDate);
+        NoteDocument doc(dir.path());
+        ASSERT_EQ(doc.open(), 0);
+        ASSERT_EQ(doc.read(key), 0);
+        EXPECT_EQ(doc.hasRunningTimeSlip(), c.running);
+        EXPECT_EQ(doc.timeSlips().size(), c.lastDates.size());
+    }
+}
+
 TEST_F(NoteDocumentTest, TabsAreAddedUpToTheLimitAndTheFirstIsNeverRemoved)
 {
     const NoteKey key = store(tab("one", "A"));

@@ -2,6 +2,7 @@
 // whole-file copies and replaced files, against real SQLCipher files.
 #include "core/Tables.h"
 #include "platform/store/Database.h"
+#include "platform/store/KeyPreparation.h"
 #include "support/QtPrint.h"
 
 #include <QDir>
@@ -256,6 +257,96 @@ TEST_F(StoreTest, OptionalKeysLeaveOutBlankRecordsButPhysicalOrderHasThem)
     EXPECT_EQ(physical, (std::vector<int>{5, 0, 6}));
 }
 
+// A filtered read gives what a walk over the key that kept the same records
+// would: the user's records case-blind, in key order with ties in the order
+// they were added, never a record the key leaves out, and only the fields
+// asked for.
+TEST_F(StoreTest, FilteredReadsKeepKeyOrderAndReadOnlyTheWantedFields)
+{
+    StickyTable t(dir.path());
+    ASSERT_EQ(t.open(), 0);
+    struct Spec
+    {
+        const char* per;
+        int date, time;
+        quint8 filed, rule;
+    };
+    // Added out of key order, so that record numbers do not give the order.
+    const Spec specs[] = {
+        {"ABC", 30, 1, 0, 2}, {"abc", 10, 5, 0, 2}, {"ABD", 10, 1, 0, 2}, {"ABC", 20, 1, 1, 2},
+        {"Abc", 10, 5, 0, 2}, {"ABC", 40, 1, 0, 1}, {"ABB", 50, 1, 0, 2}, {"ABC", 5, 9, 0, 2},
+    };
+    int n = 0;
+    for (const Spec& s : specs) {
+        t.clear();
+        t.rec.ENTRYPER = QString::fromLatin1(s.per);
+        t.rec.ENTRYDATE = s.date;
+        t.rec.ENTRYTIME = s.time;
+        t.rec.FILED = s.filed;
+        t.rec.SKIPONOPEN = s.rule;
+        t.rec.TITLEBAR = QStringLiteral("T%1").arg(n++);
+        t.rec.NOTETEXT = "text";
+        ASSERT_EQ(t.add(), 0);
+    }
+    t.clear(); // blank in every field of the key: the key leaves it out
+    t.rec.SKIPONOPEN = 2;
+    ASSERT_EQ(t.add(), 0);
+
+    const std::vector<int> matching = {StickyTable::field("FILED"),
+                                       StickyTable::field("SKIPONOPEN")};
+    const std::vector<int> wanted = {StickyTable::field("ENTRYPER"),
+                                     StickyTable::field("ENTRYDATE"),
+                                     StickyTable::field("TITLEBAR")};
+    struct Case
+    {
+        const char* per;
+        quint8 rule;
+        std::vector<QString> titles;
+    };
+    const Case cases[] = {
+        {"abc",
+         2,
+         {QStringLiteral("T7"), QStringLiteral("T1"), QStringLiteral("T4"), QStringLiteral("T0")}},
+        {"ABC", 1, {QStringLiteral("T5")}},
+        {"ABB", 1, {}},
+        {"", 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.per) + "/" + std::to_string(c.rule));
+        t.clear();
+        t.rec.ENTRYPER = QString::fromLatin1(c.per);
+        t.rec.SKIPONOPEN = c.rule;
+        std::vector<Sticky> found;
+        ASSERT_EQ(t.select(Sticky::ENTRY_KEY, 1, matching, wanted, found), 0);
+        std::vector<QString> titles;
+        for (const Sticky& r : found) {
+            titles.push_back(r.TITLEBAR);
+            EXPECT_EQ(r.ENTRYPER.toUpper(), QString::fromLatin1(c.per).toUpper());
+            EXPECT_EQ(r.ENTRYTIME, 0); // not asked for
+            EXPECT_TRUE(r.NOTETEXT.isEmpty());
+        }
+        EXPECT_EQ(titles, c.titles);
+        // The probe and the position are the caller's still.
+        EXPECT_EQ(t.rec.ENTRYPER, QString::fromLatin1(c.per));
+    }
+
+    // The whole key as the prefix: one note's records.
+    t.clear();
+    t.rec.ENTRYPER = QStringLiteral("ABC");
+    t.rec.ENTRYDATE = 10;
+    t.rec.ENTRYTIME = 5;
+    std::vector<Sticky> found;
+    ASSERT_EQ(t.select(Sticky::ENTRY_KEY, -1, {}, wanted, found), 0);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].TITLEBAR, QStringLiteral("T1"));
+    EXPECT_EQ(found[1].TITLEBAR, QStringLiteral("T4"));
+
+    // A handle that is not open reads nothing and says why.
+    StickyTable closed(dir.path());
+    EXPECT_EQ(closed.select(Sticky::ENTRY_KEY, 1, matching, wanted, found), FileNotFound);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST_F(StoreTest, GetPutDeleteAndTheirErrors)
 {
     StickyTable t(dir.path());
@@ -496,6 +587,60 @@ TEST_F(StoreTest, LaterConnectionsAndAReplacedFileOpenWithTheirKeys)
     t.rec.ENTRYDATE = 2;
     t.rec.ENTRYTIME = 2;
     EXPECT_EQ(t.get(Sticky::ENTRY_KEY), 0); // the open handle sees the new file
+}
+
+// Keys derived ahead on a worker, while the files are opened meanwhile and
+// afterwards, change nothing about what an open gives.
+TEST_F(StoreTest, KeysPreparedAheadChangeNothingAboutWhatAnOpenGives)
+{
+    const QStringList names = {QStringLiteral("ours"), QStringLiteral("foreign"),
+                               QStringLiteral("empty"), QStringLiteral("missing")};
+    for (const QString& name : names)
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+    const auto folder = [&](const QString& name) { return QDir(dir.path()).filePath(name); };
+    std::thread([&] {
+        StickyTable t(folder(QStringLiteral("ours")));
+        ASSERT_EQ(t.open(), 0);
+        note(t, "OWN", 1, 1);
+    }).join();
+    const QString foreign = QDir(folder(QStringLiteral("foreign"))).filePath("JOTBOX.TPS");
+    const QByteArray junk(8192, 'x');
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+        QFile e(QDir(folder(QStringLiteral("empty"))).filePath("JOTBOX.TPS"));
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    }
+    const std::map<QString, int> expected = {{QStringLiteral("ours"), NoError},
+                                             {QStringLiteral("foreign"), InvalidDataFile},
+                                             {QStringLiteral("empty"), NoError},
+                                             {QStringLiteral("missing"), NoError}};
+    const auto openAll = [&](const char* when) {
+        std::thread([&] {
+            for (const QString& name : names) {
+                SCOPED_TRACE(name.toStdString() + " " + when);
+                StickyTable t(folder(name));
+                EXPECT_EQ(t.open(), expected.at(name));
+                qint64 n = -1;
+                if (name == QLatin1String("ours")) {
+                    EXPECT_EQ(t.count(n), 0);
+                    EXPECT_EQ(n, 1);
+                }
+            }
+        }).join();
+    };
+    {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << QDir(folder(name)).filePath("JOTBOX.TPS");
+        const KeyPreparation keys(paths);
+        openAll("while the keys are derived");
+    }
+    openAll("after");
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
 }
 
 TEST_F(StoreTest, DataFileIsEncipheredWithTheOwnerPassword)

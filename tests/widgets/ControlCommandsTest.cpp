@@ -28,8 +28,11 @@ TEST_F(ControlCommandsTest, StartupOpensOnlyTheNotesMarkedForItAndNeverLockedOrF
     addNote({.title = "On command only", .skipOnOpen = 1});
     addNote({.title = "Someone else's", .skipOnOpen = 2, .per = "ZED"});
     const QString second = addNote({.title = "Also at start", .skipOnOpen = 2});
+    // Added last, but first in key order; the initials in another case.
+    const QString older =
+        addNote({.title = "Older", .skipOnOpen = 2, .per = "win", .entryDate = Today - 20});
     start();
-    EXPECT_EQ(openKeys(), (QStringList{first, second}));
+    EXPECT_EQ(openKeys(), (QStringList{older, first, second}));
     // Each gets its own cascade place.
     ASSERT_NE(noteWindow(first), nullptr);
     ASSERT_NE(noteWindow(second), nullptr);

@@ -193,6 +193,9 @@ TEST_F(ControlTimerTest, TimedRunsNeedADoneStartupDownloadAndTheirOwnConditions)
 TEST_F(ControlTimerTest, YesterdaysAlarmIsDueTodayOnlyFromItsTimeOfDay)
 {
     const QString key = addNote({.warnDate = Today - 1, .warnTime = hm(15, 0)});
+    // Another user's alarm is theirs; ours in other letter case is ours.
+    addNote({.warnDate = Today - 1, .warnTime = hm(9, 0), .per = "ZED"});
+    const QString lower = addNote({.warnDate = Today - 1, .warnTime = hm(15, 0), .per = "win"});
     setClock(Today, hm(14, 59, 30));
     start();
     ticks(1);
@@ -200,7 +203,7 @@ TEST_F(ControlTimerTest, YesterdaysAlarmIsDueTodayOnlyFromItsTimeOfDay)
 
     setClock(Today, hm(15, 0));
     ticks(1);
-    ASSERT_EQ(openKeys(), QStringList{key});
+    ASSERT_EQ(openKeys(), (QStringList{key, lower}));
     EXPECT_EQ(noteWindow(key)->mode(), NoteMode::AlarmDue); // opened for its alarm
 }
 

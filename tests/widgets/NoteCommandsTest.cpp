@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -514,6 +515,42 @@ TEST_F(NoteCommandsTest, NewTabAsksForTheNameAndStopsAtTwelve)
     EXPECT_EQ(errors[0].detail, QStringLiteral("Message 290"));
     EXPECT_EQ(errors[0].title, QStringLiteral("Message 291"));
     EXPECT_EQ(dialogs->calls(Scripted::Kind::Text).size(), 12u);
+}
+
+// A note with one tab and no alarm due has neither a tab bar nor a banner
+// until it needs one; made late, they sit where they always sat and work.
+TEST_F(NoteCommandsTest, TabBarAndBannerMadeOnFirstUseSitInPlaceAndWork)
+{
+    NoteWindow* w = openNote(store("first"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->tabBar(), nullptr);
+    EXPECT_EQ(w->banner(), nullptr);
+
+    dialogs->answerText(QStringLiteral("Second"));
+    ctrl(w, Qt::Key_T);
+    QTabBar* bar = w->tabBar();
+    ASSERT_NE(bar, nullptr);
+    w->layout()->activate();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->count(), 2);
+    EXPECT_EQ(bar->currentIndex(), 1);
+    EXPECT_GE(bar->geometry().top(), w->textBox()->geometry().bottom());
+    w->textBox()->setPlainText(QStringLiteral("second text"));
+    bar->setCurrentIndex(0); // the user clicks the first tab
+    EXPECT_EQ(w->currentTab(), 1);
+    EXPECT_EQ(w->textBox()->toPlainText(), QStringLiteral("first"));
+    w->selectTab(2);
+    EXPECT_EQ(w->textBox()->toPlainText(), QStringLiteral("second text"));
+
+    NoteWindow* due = openNote(store("x", 2), QStringLiteral("1"));
+    ASSERT_NE(due, nullptr);
+    QLabel* banner = due->banner();
+    ASSERT_NE(banner, nullptr);
+    due->layout()->activate();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_GE(banner->geometry().top(), due->toolbar()->geometry().bottom());
+    EXPECT_LE(banner->geometry().bottom(), due->textBox()->geometry().top());
+    EXPECT_EQ(due->tabBar(), nullptr);
 }
 
 TEST_F(NoteCommandsTest, DateStampAndBulletInsertAtTheCaret)

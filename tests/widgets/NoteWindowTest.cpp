@@ -150,7 +150,7 @@ TEST_F(NoteWindowTest, PlainTextIsOneTabAndIsSavedWithMarkers)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->tabs().size(), 1u);
     EXPECT_EQ(w->tabs()[0].name, QStringLiteral("Message 104"));
-    EXPECT_FALSE(w->tabBar()->isVisible());
+    EXPECT_EQ(w->tabBar(), nullptr); // one tab shows no bar
     w->save();
     EXPECT_EQ(load(key)->NOTETEXT, tab("just words", "Message 104"));
 }
@@ -306,7 +306,7 @@ TEST_F(NoteWindowTest, AlarmModeShowsTheBannerAndReceivedNotesFlash)
 
     NoteWindow* received = openNote(store("y", 2), QStringLiteral("2"));
     ASSERT_NE(received, nullptr);
-    EXPECT_FALSE(received->banner()->isVisible());
+    EXPECT_EQ(received->banner(), nullptr);
     EXPECT_EQ(received->mode(), NoteMode::Normal); // flashing, then a normal note
     EXPECT_EQ(received->flashesLeft(), 20);
     const QColor normal = received->textBox()->palette().color(QPalette::Base);

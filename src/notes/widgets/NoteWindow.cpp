@@ -135,6 +135,37 @@ void NoteWindow::buildControls()
     linePalette.setColor(QPalette::WindowText, QColor(176, 196, 222));
     underline->setPalette(linePalette);
 
+    m_text = new notes::NoteTextBox(this);
+    m_text->setObjectName(QStringLiteral("NOTETEXT"));
+    m_text->setFrameShape(QFrame::NoFrame);
+    QFont textFont(QStringLiteral("Tahoma"));
+    textFont.setPointSize(10);
+    m_text->setFont(textFont);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::textChanged);
+    m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
+    m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
+    m_text->contextMenu = [this](const QPoint& at) { return rightButton(at); };
+    m_text->room = [this] { return m_doc.roomForCurrentTab(); };
+    m_text->inputCut = [this](int leftOut) { inputCut(leftOut); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(underline);
+    // The alarm banner goes here, the tab bar below the text, when first
+    // needed: most notes never have an alarm due or a second tab.
+    layout->addWidget(m_text, 1);
+    connect(m_toolbar, &QObject::destroyed, underline, &QObject::deleteLater);
+    underline->setObjectName(QStringLiteral("toolbarLine"));
+
+    resize(du.size(183, 122));
+    setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
+}
+
+void NoteWindow::makeBanner()
+{
+    const platform::DialogUnits du(font());
     m_banner = new QLabel(this);
     m_banner->setCursor(Qt::PointingHandCursor);
     m_banner->setToolTip(QStringLiteral(" Click here to clear Note Alarm."));
@@ -149,20 +180,12 @@ void NoteWindow::buildControls()
     m_banner->setPalette(bannerPalette);
     m_banner->setFixedHeight(du.y(10));
     m_banner->installEventFilter(this);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(m_text), m_banner);
+}
 
-    m_text = new notes::NoteTextBox(this);
-    m_text->setObjectName(QStringLiteral("NOTETEXT"));
-    m_text->setFrameShape(QFrame::NoFrame);
-    QFont textFont(QStringLiteral("Tahoma"));
-    textFont.setPointSize(10);
-    m_text->setFont(textFont);
-    connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::textChanged);
-    m_text->keyBefore = [this](QKeyEvent* e) { return keyBeforeTextBox(e); };
-    m_text->keyAfter = [this](QKeyEvent* e) { return keyAfterTextBox(e); };
-    m_text->contextMenu = [this](const QPoint& at) { return rightButton(at); };
-    m_text->room = [this] { return m_doc.roomForCurrentTab(); };
-    m_text->inputCut = [this](int leftOut) { inputCut(leftOut); };
-
+void NoteWindow::makeTabBar()
+{
     m_tabBar = new QTabBar(this);
     m_tabBar->setShape(QTabBar::RoundedSouth);
     m_tabBar->setExpanding(false);
@@ -174,20 +197,8 @@ void NoteWindow::buildControls()
         m_doc.setCurrentTab(index + 1);
         loadCurrentTab();
     });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(underline);
-    layout->addWidget(m_banner);
-    layout->addWidget(m_text, 1);
-    layout->addWidget(m_tabBar);
-    connect(m_toolbar, &QObject::destroyed, underline, &QObject::deleteLater);
-    underline->setObjectName(QStringLiteral("toolbarLine"));
-
-    resize(du.size(183, 122));
-    setWindowIcon(platform::picture(QStringLiteral("jotbox.ico")));
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(m_text) + 1, m_tabBar);
 }
 
 NoteWindow::Opening NoteWindow::open()
@@ -375,6 +386,10 @@ void NoteWindow::placeWindow()
 void NoteWindow::showTabControls()
 {
     const std::vector<notes::NoteTab>& tabs = m_doc.tabs();
+    if (!m_tabBar && tabs.size() < 2)
+        return; // one tab shows no bar
+    if (!m_tabBar)
+        makeTabBar();
     m_updatingText = true;
     while (m_tabBar->count() > 0)
         m_tabBar->removeTab(0);
@@ -389,8 +404,10 @@ void NoteWindow::loadCurrentTab()
 {
     const int current = m_doc.currentTab();
     m_updatingText = true;
-    m_tabBar->setCurrentIndex(current - 1);
-    m_tabBar->setVisible(m_doc.tabs().size() >= 2);
+    if (m_tabBar) {
+        m_tabBar->setCurrentIndex(current - 1);
+        m_tabBar->setVisible(m_doc.tabs().size() >= 2);
+    }
     m_text->setPlainText(m_doc.tabs()[size_t(current - 1)].text);
     m_text->moveCursor(QTextCursor::End);
     m_updatingText = false;
@@ -515,8 +532,12 @@ void NoteWindow::checkTimeSlipIcon()
 
 void NoteWindow::updateBanner()
 {
-    m_banner->setText(QStringLiteral("  ") + Translate(9));
-    m_banner->setVisible(m_mode == NoteMode::AlarmDue);
+    if (m_mode == NoteMode::AlarmDue && !m_banner)
+        makeBanner();
+    if (m_banner) {
+        m_banner->setText(QStringLiteral("  ") + Translate(9));
+        m_banner->setVisible(m_mode == NoteMode::AlarmDue);
+    }
     m_toolbar->setVisible(!m_hideToolbar);
     if (QWidget* line = findChild<QWidget*>(QStringLiteral("toolbarLine")))
         line->setVisible(!m_hideToolbar);

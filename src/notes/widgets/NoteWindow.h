@@ -95,6 +95,8 @@ public:
     int currentTab() const { return m_doc.currentTab(); }
     QPlainTextEdit* textBox() const;
     notes::NoteTextBox* noteTextBox() const { return m_text; }
+    // Made when first needed: null until the note has a second tab, or is
+    // opened for an alarm that is due.
     QTabBar* tabBar() const { return m_tabBar; }
     QWidget* toolbar() const { return m_toolbar; }
     QLabel* banner() const { return m_banner; }
@@ -182,6 +184,8 @@ private:
     void presentText();
 
     void buildControls();
+    void makeBanner();
+    void makeTabBar();
     bool readNote();
     void askPassword();
     void finishOpening();

@@ -116,7 +116,9 @@ void NoteWindow::setOnTop(bool on)
 
 void NoteWindow::selectTab(int number)
 {
-    if (number >= 1 && number <= std::min<int>(int(m_doc.tabs().size()), notes::MaxTabs))
+    // Without a tab bar there is one tab, and it is the current one.
+    if (m_tabBar && number >= 1 &&
+        number <= std::min<int>(int(m_doc.tabs().size()), notes::MaxTabs))
         m_tabBar->setCurrentIndex(number - 1);
 }
 

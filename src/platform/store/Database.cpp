@@ -5,6 +5,7 @@
 #include "platform/store/TableDef.h"
 #include "platform/store/YieldingVfs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <mutex>
 #include <openssl/evp.h>
@@ -72,9 +74,9 @@ QByteArray passphraseKeySql()
     return QByteArray("PRAGMA key = '") + Database::OwnerPassword + "';";
 }
 
-// The raw key statement for the file, or empty when it has no salt yet (a
-// new or empty file) or cannot be read.
-QByteArray rawKeySql(const QByteArray& fileName)
+// The file's salt, or empty when it has none yet (a new or empty file) or
+// cannot be read.
+QByteArray saltOf(const QByteArray& fileName)
 {
     QByteArray salt(SaltBytes, '\0');
     const int fd = ::open(fileName.constData(), O_RDONLY | O_CLOEXEC);
@@ -82,24 +84,58 @@ QByteArray rawKeySql(const QByteArray& fileName)
         return {};
     const ssize_t got = ::pread(fd, salt.data(), SaltBytes, 0);
     ::close(fd);
-    if (got != SaltBytes)
-        return {};
+    return got == SaltBytes ? salt : QByteArray();
+}
 
+// The raw key for a salt, derived once per process: the first thread to ask
+// derives it outside the lock, and any other thread asking meanwhile waits
+// for that one rather than deriving it again or holding up other salts.
+// Empty when the derivation failed.
+QByteArray keyForSalt(const QByteArray& salt)
+{
     static std::mutex mutex;
-    static std::map<QByteArray, QByteArray> derived; // salt -> raw key
-    const std::lock_guard lock(mutex);
-    auto found = derived.find(salt);
-    if (found == derived.end()) {
-        QByteArray key(KeyBytes, '\0');
+    static std::map<QByteArray, std::shared_future<QByteArray>> derived; // salt -> raw key
+    std::promise<QByteArray> promise;
+    std::shared_future<QByteArray> key;
+    bool mine = false;
+    {
+        const std::lock_guard lock(mutex);
+        auto found = derived.find(salt);
+        if (found == derived.end()) {
+            found = derived.emplace(salt, promise.get_future().share()).first;
+            mine = true;
+        }
+        key = found->second;
+    }
+    if (mine) {
+        QByteArray raw(KeyBytes, '\0');
         const QByteArray password(Database::OwnerPassword);
         if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
                                    reinterpret_cast<const unsigned char*>(salt.constData()),
                                    SaltBytes, KeyRounds, KeyBytes,
-                                   reinterpret_cast<unsigned char*>(key.data())) != 1)
-            return {};
-        found = derived.emplace(salt, key).first;
+                                   reinterpret_cast<unsigned char*>(raw.data())) != 1)
+            raw.clear();
+        promise.set_value(raw);
+        if (raw.isEmpty()) {
+            // Not kept: the next open tries again.
+            const std::lock_guard lock(mutex);
+            derived.erase(salt);
+        }
     }
-    return "PRAGMA key = \"x'" + found->second.toHex() + "'\";";
+    return key.get();
+}
+
+// The raw key statement for the file, or empty when it has no salt yet (a
+// new or empty file) or cannot be read.
+QByteArray rawKeySql(const QByteArray& fileName)
+{
+    const QByteArray salt = saltOf(fileName);
+    if (salt.isEmpty())
+        return {};
+    const QByteArray key = keyForSalt(salt);
+    if (key.isEmpty())
+        return {};
+    return "PRAGMA key = \"x'" + key.toHex() + "'\";";
 }
 
 // Opens the file and gives it its key. *db is null when the file could not
@@ -342,6 +378,12 @@ Database::~Database()
     close();
 }
 
+void Database::prepareKey(const QString& path)
+{
+    if (const QByteArray salt = saltOf(QFile::encodeName(path)); !salt.isEmpty())
+        keyForSalt(salt);
+}
+
 std::shared_ptr<Database> Database::forThread(const QString& path)
 {
     thread_local std::map<QString, std::weak_ptr<Database>> connections;
@@ -415,10 +457,20 @@ int Database::open(bool create)
         rc = sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
-    // Deciphering a page costs more than reading it: keep plenty of them.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(m_db, "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;", nullptr,
-                          nullptr, nullptr);
+    // Deciphering a page costs more than reading it: keep plenty of them on
+    // workers, whose connections end with their work. The windows' shared
+    // connection lives as long as the program and its cache's memory stays
+    // with the process once filled: 2 MiB holds the pages a walk of a
+    // thousand or so notes reads, and bounds what a walk of many thousands
+    // leaves behind.
+    if (rc == SQLITE_OK) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        const bool windowsThread = app && QThread::currentThread() == app->thread();
+        rc = sqlite3_exec(m_db,
+                          windowsThread ? "PRAGMA cache_size = -2048; PRAGMA temp_store = MEMORY;"
+                                        : "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;",
+                          nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK && create && (::stat(name.constData(), &st) != 0 || st.st_size == 0)) {
         // SQLite makes the file lazily; write its header now.
         rc = sqlite3_exec(m_db, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr);

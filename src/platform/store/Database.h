@@ -46,6 +46,12 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // Derives the key of the file as it is now and keeps it for the
+    // connections that open it later; nothing when it has no salt (missing,
+    // empty, unreadable). Only saves time: a file replaced meanwhile is
+    // opened with its own key all the same.
+    static void prepareKey(const QString& path);
+
     // Opens or reopens as needed. create = make the file when it is missing.
     int ensureOpen(bool create);
     // The size of the enciphered pages of the file, for a file that only

@@ -5,6 +5,8 @@
 #include "platform/store/TableHandle.h"
 
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace pinwell::store {
 
@@ -48,6 +50,40 @@ public:
     [[nodiscard]] StoreError previous()
     {
         return StoreError(read([&](Row& out) { return m_handle.previous(out); }));
+    }
+
+    // The records whose first `leading` fields of `key` and whose `matching`
+    // fields equal rec's, in key order, each with only the `wanted` fields
+    // read (the rest as R{} has them); see TableHandle::select. rec and the
+    // position are left alone. Fields are numbered as in the definition.
+    // `each` gets the records one by one and must not use the store; on an
+    // error it may have had some.
+    template <class F>
+    [[nodiscard]] StoreError select(int key, int leading, const std::vector<int>& matching,
+                                    const std::vector<int>& wanted, F&& each)
+    {
+        return StoreError(
+            m_handle.select(key, toRow(rec), leading, matching, wanted, [&](Row&& row) {
+                R r;
+                fromRow(row, r);
+                each(std::as_const(r));
+            }));
+    }
+    // The same into a list, which is empty after an error.
+    [[nodiscard]] StoreError select(int key, int leading, const std::vector<int>& matching,
+                                    const std::vector<int>& wanted, std::vector<R>& out)
+    {
+        out.clear();
+        const StoreError rc =
+            select(key, leading, matching, wanted, [&](const R& r) { out.push_back(r); });
+        if (rc != NoError)
+            out.clear();
+        return rc;
+    }
+    // A field's number, for select().
+    static int field(const char* label)
+    {
+        return R::definition().fieldIndex(QString::fromLatin1(label));
     }
 
     [[nodiscard]] StoreError add()

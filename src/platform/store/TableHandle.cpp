@@ -169,35 +169,33 @@ void TableHandle::bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field
     }
 }
 
+Value TableHandle::readValue(sqlite3_stmt* stmt, int col, const FieldDef& f) const
+{
+    switch (f.type) {
+    case FieldType::Text:
+        return fromStoredText(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                           sqlite3_column_bytes(stmt, col)));
+    case FieldType::Memo: {
+        const void* data = sqlite3_column_blob(stmt, col);
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, col));
+    }
+    case FieldType::Decimal:
+        return decimalUnits(
+            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                       sqlite3_column_bytes(stmt, col)),
+            f.places);
+    default:
+        return qint64(sqlite3_column_int64(stmt, col));
+    }
+}
+
 Row TableHandle::readRow(sqlite3_stmt* stmt, int first) const
 {
     Row row;
     row.reserve(m_def.fields.size());
-    for (size_t i = 0; i < m_def.fields.size(); ++i) {
-        const FieldDef& f = m_def.fields[i];
-        const int col = first + int(i);
-        switch (f.type) {
-        case FieldType::Text:
-            row.emplace_back(fromStoredText(
-                QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                               sqlite3_column_bytes(stmt, col))));
-            break;
-        case FieldType::Memo: {
-            const void* data = sqlite3_column_blob(stmt, col);
-            row.emplace_back(
-                QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, col)));
-            break;
-        }
-        case FieldType::Decimal:
-            row.emplace_back(decimalUnits(
-                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                           sqlite3_column_bytes(stmt, col)),
-                f.places));
-            break;
-        default:
-            row.emplace_back(qint64(sqlite3_column_int64(stmt, col)));
-        }
-    }
+    for (size_t i = 0; i < m_def.fields.size(); ++i)
+        row.push_back(readValue(stmt, first + int(i), m_def.fields[i]));
     return row;
 }
 
@@ -422,6 +420,67 @@ int TableHandle::next(Row& out)
 int TableHandle::previous(Row& out)
 {
     return read(false, out);
+}
+
+int TableHandle::select(int key, const Row& probe, int leading, const std::vector<int>& matching,
+                        const std::vector<int>& wanted, const std::function<void(Row&&)>& each)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    const KeyDef& k = m_def.keys[size_t(key)];
+    if (leading < 0 || leading > int(k.parts.size()))
+        leading = int(k.parts.size());
+    // The probe's fields that are compared, in parameter order.
+    std::vector<int> compared;
+    for (int i = 0; i < leading; ++i)
+        compared.push_back(k.parts[size_t(i)].field);
+    compared.insert(compared.end(), matching.begin(), matching.end());
+
+    QByteArray shape = "s" + QByteArray::number(key) + "/" + QByteArray::number(leading);
+    for (const int f : matching)
+        shape += "=" + QByteArray::number(f);
+    for (const int f : wanted)
+        shape += "," + QByteArray::number(f);
+    const QByteArray& sql = cachedSql(shape, [&] {
+        QByteArray text = "SELECT ";
+        for (size_t i = 0; i < wanted.size(); ++i)
+            text += (i ? ", " : "") + sql::quoted(m_def.fields[size_t(wanted[i])].label);
+        if (wanted.empty())
+            text += "RECNO";
+        text += " FROM " + sql::quoted(m_def.label);
+        // The key's own condition as well: the index answers the read, and a
+        // record the key leaves out is left out here too.
+        QByteArray where = sql::keyFilter(m_def, k);
+        for (size_t i = 0; i < compared.size(); ++i)
+            where += (where.isEmpty() ? "" : " AND ") +
+                     sql::quoted(m_def.fields[size_t(compared[i])].label) + " = ?" +
+                     QByteArray::number(i + 1);
+        if (!where.isEmpty())
+            text += " WHERE " + where;
+        return text + sql::orderBy(sql::keyOrder(m_def, k), false) + ";";
+    });
+    sqlite3_stmt* stmt = m_db->statement(sql);
+    if (!stmt)
+        return m_db->lastError();
+    for (size_t i = 0; i < compared.size(); ++i) {
+        const auto field = size_t(compared[i]);
+        bindValue(stmt, int(i) + 1, m_def.fields[field], probe[field]);
+    }
+    Row blank;
+    blank.reserve(m_def.fields.size());
+    for (const FieldDef& f : m_def.fields)
+        blank.push_back(fitted(f, Value()));
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Row row = blank;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            row[size_t(wanted[i])] = readValue(stmt, int(i), m_def.fields[size_t(wanted[i])]);
+        each(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    return step == SQLITE_DONE ? int(NoError) : m_db->mapError(step);
 }
 
 int TableHandle::writeRow(const QByteArray& sql, const Row& row, qint64 recno)

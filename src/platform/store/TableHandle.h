@@ -55,6 +55,18 @@ public:
     [[nodiscard]] int next(Row& out);
     [[nodiscard]] int previous(Row& out);
 
+    // One filtered read in key order: the records whose first `leading`
+    // components of `key` and whose `matching` fields equal the probe's, in
+    // the order of the key, with only the `wanted` fields read (the others
+    // hold blanks and zeros). One statement and one snapshot of the file; the
+    // handle's position and current record are left as they were. For a walk
+    // that would read every record of a range to keep a few of them, or only
+    // a few small fields of each. `each` gets the rows one by one while the
+    // read runs, and must not use the store.
+    [[nodiscard]] int select(int key, const Row& probe, int leading,
+                             const std::vector<int>& matching, const std::vector<int>& wanted,
+                             const std::function<void(Row&&)>& each);
+
     [[nodiscard]] int add(Row& row);
     [[nodiscard]] int put(const Row& row);
     // Rewrites the current record and carries changed link fields into the
@@ -84,6 +96,7 @@ private:
     int fetch(bool forward);
     void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v) const;
     Row readRow(sqlite3_stmt* stmt, int firstColumn) const;
+    Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field) const;
     int writeRow(const QByteArray& sql, const Row& row, qint64 recno);
 
     // SQL texts are built once per handle and shape of query.

@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartSequence.h"
+#include "core/Tables.h"
 #include "core/TestHooks.h"
 #include "core/widgets/CrashContextRecorder.h"
 #include "core/widgets/CrashEntry.h"
@@ -17,6 +18,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFiles.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/KeyPreparation.h"
 #include "platform/widgets/CaretBlinkTimeout.h"
 #include "platform/widgets/Pictures.h"
 
@@ -79,6 +81,17 @@ int main(int argc, char** argv)
             (early.action == CommandLine::Action::Refuse && !toolkitOption))
             return answerCommandLine(early);
     }
+
+    // Each data file's key takes tens of milliseconds to derive: a worker
+    // derives those of the notes file and the clipboard log while the
+    // toolkit starts, and the start's first opens find them ready.
+    QStringList dataFiles;
+    if (!raw.contains(QStringLiteral("--crash-report"))) {
+        const QString dataDirectory = likelyDataDirectory();
+        dataFiles << StickyTable(dataDirectory).filePath()
+                  << Sticky5Table(dataDirectory).filePath();
+    }
+    const store::KeyPreparation keys(dataFiles);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
