@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pinwell::platform {
@@ -9,6 +10,15 @@ namespace pinwell::platform {
 // One top-level window of the desktop, as other programs show them.
 struct DesktopWindow
 {
+    // Every field has its default, so a window is written as {id, title,
+    // visible, pid} or with its host too.
+    DesktopWindow(quint64 windowId = 0, QString windowTitle = {}, bool isVisible = false,
+                  qint64 processId = 0, QString host = {})
+        : id(windowId), title(std::move(windowTitle)), visible(isVisible), pid(processId),
+          clientMachine(std::move(host))
+    {
+    }
+
     quint64 id = 0;
     QString title;
     bool visible = false;

@@ -351,11 +351,11 @@ TEST_F(ControlTimerTest, AttachmentScanOpensANoteWhoseSearchTextAWindowTitleCont
     window->commands().AttachmentScan();
     deliver();
     // Back, and the window titled exactly as the other note's title opens that one too.
-    QStringList keys = openKeys();
-    keys.sort();
+    QStringList opened = openKeys();
+    opened.sort();
     QStringList expected{invoice, titled};
     expected.sort();
-    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(opened, expected);
     EXPECT_FALSE(openKeys().contains(hidden));
 }
 
