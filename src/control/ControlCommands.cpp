@@ -661,7 +661,34 @@ void ControlCommands::AttachmentScan()
     if (m_attached.empty())
         return;
     AttachScan& scan = AttachScan::instance();
-    QStringList current;
+    // Notes attached by a search text: the first note of each text, as for
+    // titles. They are looked for in every title rather than by exact match.
+    struct Search
+    {
+        QString text;   // the attachment text, mark and search
+        QString needle; // the search alone
+        QString noteKey;
+    };
+    std::vector<Search> searches;
+    for (const AttachedNote& a : m_attached) {
+        const auto needle = notes::attachmentSearchText(a.text);
+        if (!needle || needle->trimmed().isEmpty())
+            continue;
+        if (std::none_of(searches.cbegin(), searches.cend(),
+                         [&](const Search& s) { return s.text == a.text; }))
+            searches.push_back({a.text, *needle, a.noteKey});
+    }
+    const auto isDismissed = [&](const QString& key) {
+        return std::any_of(m_state.DismissedAttachments.cbegin(),
+                           m_state.DismissedAttachments.cend(),
+                           [&](const QString& d) { return titleKey(d) == key; });
+    };
+    const auto open = [&](const QString& noteKey) {
+        if (!m_state.findOpenNote(noteKey) && !m_state.findOpeningNote(noteKey))
+            if (const auto parsed = NoteArgument::parse(noteKey))
+                m_host.startNoteWindow(NoteMode::Normal, *parsed);
+    };
+    QStringList current, currentTitles;
     for (const platform::DesktopWindow& w : m_host.topLevelWindows()) {
         if (!w.visible || (scan.excludedWindow != 0 && w.id == scan.excludedWindow))
             continue;
@@ -669,29 +696,39 @@ void ControlCommands::AttachmentScan()
             scan.skipFlag = true;
             continue;
         }
-        const QString title = trimmedRight(w.title.left(AttachmentTitleLength));
+        // A title never carries the search mark, so it cannot pass for a
+        // search form.
+        const QString title = notes::readableWindowTitle(w.title);
         if (title.isEmpty())
             continue;
         const QString key = titleKey(title);
         current << key;
-        const bool dismissed =
-            std::any_of(m_state.DismissedAttachments.cbegin(), m_state.DismissedAttachments.cend(),
-                        [&](const QString& d) { return titleKey(d) == key; });
-        if (dismissed)
+        currentTitles << title;
+        for (const Search& s : searches)
+            if (notes::attachmentMatches(s.text, title) && !isDismissed(s.text))
+                open(s.noteKey);
+        if (isDismissed(key))
             continue;
         const auto found =
             std::lower_bound(m_attached.begin(), m_attached.end(), key,
                              [](const AttachedNote& a, const QString& k) { return a.text < k; });
         if (found == m_attached.end() || found->text != key)
             continue;
-        if (!m_state.findOpenNote(found->noteKey) && !m_state.findOpeningNote(found->noteKey))
-            if (const auto parsed = NoteArgument::parse(found->noteKey))
-                m_host.startNoteWindow(NoteMode::Normal, *parsed);
+        open(found->noteKey);
     }
-    // A dismissed note comes back the next time its window is shown.
+    // A dismissed note comes back the next time its window is shown: for a
+    // search text, once no window's title holds it any more.
+    const auto stillShown = [&](const QString& d) {
+        const QString dismissed = titleKey(d);
+        if (notes::attachmentSearchText(dismissed))
+            return std::any_of(
+                currentTitles.cbegin(), currentTitles.cend(),
+                [&](const QString& title) { return notes::attachmentMatches(dismissed, title); });
+        return current.contains(dismissed);
+    };
     m_state.DismissedAttachments.erase(
         std::remove_if(m_state.DismissedAttachments.begin(), m_state.DismissedAttachments.end(),
-                       [&](const QString& d) { return !current.contains(titleKey(d)); }),
+                       [&](const QString& d) { return !stillShown(d); }),
         m_state.DismissedAttachments.end());
 }
 

@@ -37,4 +37,43 @@ QString packFileName(const std::optional<QRect>& geometry, const QString& attach
     return out;
 }
 
+QString searchAttachment(const QString& text)
+{
+    QString search = text;
+    search.remove(QChar(AttachmentSearchMark));
+    search = store::rightTrimmed(search.left(AttachmentSearchLength));
+    if (search.trimmed().isEmpty())
+        return {};
+    return QChar(AttachmentSearchMark) + search;
+}
+
+std::optional<QString> attachmentSearchText(const QString& attachment)
+{
+    if (!attachment.startsWith(QChar(AttachmentSearchMark)))
+        return std::nullopt;
+    return store::rightTrimmed(attachment.mid(1, AttachmentSearchLength));
+}
+
+QString attachmentForDisplay(const QString& attachment)
+{
+    if (const auto search = attachmentSearchText(attachment))
+        return QLatin1Char('*') + *search + QLatin1Char('*');
+    return store::rightTrimmed(attachment);
+}
+
+QString readableWindowTitle(const QString& title)
+{
+    QString readable = title;
+    readable.remove(QChar(AttachmentSearchMark));
+    return store::rightTrimmed(readable.left(WindowTitleReadLength));
+}
+
+bool attachmentMatches(const QString& attachment, const QString& title)
+{
+    if (const auto search = attachmentSearchText(attachment))
+        return !search->trimmed().isEmpty() && title.contains(*search, Qt::CaseInsensitive);
+    const QString kept = store::rightTrimmed(attachment.left(AttachmentTitleLength));
+    return !kept.isEmpty() && store::rightTrimmed(title.left(AttachmentTitleLength)) == kept;
+}
+
 } // namespace pinwell::notes

@@ -5,6 +5,7 @@
 #include "core/Tables.h"
 #include "manage/NotePreview.h"
 #include "platform/store/KeyScan.h"
+#include "platform/store/StoredText.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -95,7 +96,7 @@ QString attachmentOf(QByteArrayView fileName)
         return {};
     while (end > start && fileName[end - 1] == ' ')
         --end;
-    return QString::fromUtf8(fileName.sliced(start, end - start));
+    return store::fromStoredText(fileName.sliced(start, end - start));
 }
 
 } // namespace

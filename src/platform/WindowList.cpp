@@ -1,6 +1,7 @@
 #include "platform/WindowList.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace pinwell::platform {
 
@@ -9,6 +10,11 @@ QString processExecutable(qint64 pid)
     if (pid <= 0)
         return {};
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+QString thisHostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 } // namespace pinwell::platform

@@ -351,6 +351,49 @@ TEST_F(ControlTimerTest, AttachmentScanOpensANoteWhenItsWindowIsOnTheScreen)
     EXPECT_EQ(openKeys(), QStringList{invoice});
 }
 
+TEST_F(ControlTimerTest, AttachmentScanOpensANoteWhoseSearchTextAWindowTitleContains)
+{
+    const QString invoice = addNote(
+        {.title = "Invoices", .attachment = notes::searchAttachment(QStringLiteral("invoice"))});
+    const QString hidden =
+        addNote({.title = "Hidden", .attachment = notes::searchAttachment(QStringLiteral("zzz"))});
+    const QString titled = addNote(
+        {.title = "Titled", .attachment = QStringLiteral("invoice")}); // a title, not a search
+    start();
+    ticks(1);
+    ASSERT_EQ(window->commands().attachedNotes().size(), 3u);
+    AttachScan::instance().skipFlag = true;
+
+    desktop->windows = {{1, QStringLiteral("Mail - INVOICE 42 draft"), true, 10},
+                        {2, QStringLiteral("zzz"), false, 11}};
+    window->commands().AttachmentScan();
+    deliver();
+    ASSERT_EQ(openKeys(), QStringList{invoice}); // case ignored; a hidden window counts not
+
+    // Dismissed: not again while any window's title holds the text.
+    noteWindow(invoice)->close();
+    deliver();
+    ASSERT_EQ(state.DismissedAttachments.size(), 1);
+    desktop->windows = {{3, QStringLiteral("Another invoice"), true, 10}};
+    window->commands().AttachmentScan();
+    deliver();
+    EXPECT_TRUE(openKeys().isEmpty());
+    EXPECT_EQ(state.DismissedAttachments.size(), 1);
+    desktop->windows = {{4, QStringLiteral("Desktop"), true, 1}};
+    window->commands().AttachmentScan();
+    EXPECT_TRUE(state.DismissedAttachments.isEmpty());
+    desktop->windows = {{5, QStringLiteral("invoice"), true, 10}};
+    window->commands().AttachmentScan();
+    deliver();
+    // Back, and the window titled exactly as the other note's title opens that one too.
+    QStringList opened = openKeys();
+    opened.sort();
+    QStringList expected{invoice, titled};
+    expected.sort();
+    EXPECT_EQ(opened, expected);
+    EXPECT_FALSE(openKeys().contains(hidden));
+}
+
 TEST_F(ControlTimerTest, TheAttachmentScanRunsEveryThirtyIdleTicksAndPausesForTheAttachDialog)
 {
     addNote({.attachment = QStringLiteral("Some window")});

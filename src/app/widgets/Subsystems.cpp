@@ -5,6 +5,7 @@
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
 #include "notes/RescueFile.h"
+#include "notes/widgets/AttachNote.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
@@ -85,7 +86,8 @@ notes::NoteServices noteServices()
     s.openNote = [](NoteMode mode, const NoteArgument& argument) {
         showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
-    // No subsystem that takes a note over (properties, time slips, attach,
+    s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
+    // No other subsystem that takes a note over (properties, time slips,
     // print, e-mail, send) is part of the program yet.
     return s;
 }

@@ -228,6 +228,12 @@ private:
     bool m_flashOn = false;
     bool m_opened = false;
     bool m_closing = false;
+    // While a hand-over's window is open nothing writes the note: the
+    // periodic save waits, and a close asked for meanwhile ends that window
+    // as its Cancel and closes the note once the hand-over has returned
+    // (1; 2 when the program was shutting down).
+    bool m_inHandOver = false;
+    int m_closeAfterHandOver = 0;
     bool m_iconState = false;
     bool m_updatingText = false;
     int m_tileX = 0, m_tileY = 0;

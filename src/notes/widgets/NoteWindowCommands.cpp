@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTabBar>
+#include <utility>
 
 namespace pinwell {
 
@@ -188,6 +189,7 @@ void NoteWindow::runHandOver(NoteCommand command, int argument)
         storeCurrentTab();
     else
         pushText();
+    m_inHandOver = true;
     switch (command) {
     case NoteCommand::Properties:
         h.properties(m_doc, this);
@@ -218,7 +220,10 @@ void NoteWindow::runHandOver(NoteCommand command, int argument)
     default:
         break;
     }
+    m_inHandOver = false;
     markDirty();
+    if (const int closing = std::exchange(m_closeAfterHandOver, 0))
+        closing == 2 ? closeForSessionEnd() : (void)close();
 }
 
 void NoteWindow::newNote()

@@ -14,12 +14,14 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimerEvent>
+#include <algorithm>
 
 namespace pinwell {
 
@@ -49,6 +51,10 @@ void NoteWindow::periodicSave()
     m_saveTimer.stop();
     if (!m_doc.isDirty())
         return;
+    if (m_inHandOver) {
+        markDirty(); // written once the hand-over's window has closed
+        return;
+    }
     // A save that fails (a full disk, a file another program holds) leaves
     // the note dirty and is tried again a period later; closing saves too.
     if (save() != store::NoError)
@@ -275,6 +281,16 @@ bool NoteWindow::closeNote()
 {
     if (m_closing)
         return true;
+    if (m_inHandOver) {
+        // A hand-over's window is open on the note's data: it ends as its
+        // Cancel, and the note closes (and is saved) once it has returned.
+        m_closeAfterHandOver =
+            std::max(m_closeAfterHandOver, ProgramState::instance().ShuttingDown ? 2 : 1);
+        for (QDialog* dialog : findChildren<QDialog*>())
+            if (dialog->isVisible())
+                dialog->reject();
+        return false;
+    }
     m_closing = true;
     ProgramState& state = ProgramState::instance();
     int saved = store::NoError;

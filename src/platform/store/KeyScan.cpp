@@ -1,6 +1,7 @@
 #include "platform/store/KeyScan.h"
 
 #include "platform/store/SqlText.h"
+#include "platform/store/StoredText.h"
 #include "platform/store/YieldingVfs.h"
 
 #include <sqlite3.h>
@@ -72,8 +73,7 @@ QByteArrayView KeyScan::Record::bytes(int i) const
 
 QString KeyScan::Record::text(int i) const
 {
-    const QByteArrayView b = bytes(i);
-    return QString::fromUtf8(b.data(), b.size());
+    return fromStoredText(bytes(i));
 }
 
 // The statement for one level of the seek (as TableHandle::fetch does it):
@@ -113,7 +113,7 @@ void KeyScan::bindKeyValue(sqlite3_stmt* stmt, int index, int part, const Row* p
     if (probe) {
         const Value fit = TableHandle::fitted(m_def.fields[size_t(field)], (*probe)[size_t(field)]);
         if (const auto* s = std::get_if<QString>(&fit)) {
-            const QByteArray utf8 = s->toUtf8();
+            const QByteArray utf8 = toStoredText(*s);
             sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         } else if (const auto* n = std::get_if<qint64>(&fit)) {
             sqlite3_bind_int64(stmt, index, *n);

@@ -2,6 +2,7 @@
 
 #include "platform/store/Blanks.h"
 #include "platform/store/SqlText.h"
+#include "platform/store/StoredText.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <QDir>
@@ -149,7 +150,7 @@ void TableHandle::bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field
     const Value fit = fitted(field, v);
     switch (field.type) {
     case FieldType::Text: {
-        const QByteArray utf8 = std::get<QString>(fit).toUtf8();
+        const QByteArray utf8 = toStoredText(std::get<QString>(fit));
         sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -172,8 +173,9 @@ Value TableHandle::readValue(sqlite3_stmt* stmt, int col, const FieldDef& f) con
 {
     switch (f.type) {
     case FieldType::Text:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                 sqlite3_column_bytes(stmt, col));
+        return fromStoredText(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                           sqlite3_column_bytes(stmt, col)));
     case FieldType::Memo: {
         const void* data = sqlite3_column_blob(stmt, col);
         return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, col));

@@ -41,7 +41,7 @@ std::vector<DesktopWindow> X11WindowList::topLevelWindows()
     struct Pending
     {
         xcb_window_t window;
-        xcb_get_property_cookie_t netName, name, pid, state;
+        xcb_get_property_cookie_t netName, name, pid, state, machine;
         xcb_get_window_attributes_cookie_t attributes;
     };
     std::vector<Pending> pending;
@@ -53,6 +53,8 @@ std::vector<DesktopWindow> X11WindowList::topLevelWindows()
             {w, xcb_ewmh_get_wm_name(&d->ewmh, w),
              xcb_get_property(d->connection, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256),
              xcb_ewmh_get_wm_pid(&d->ewmh, w), xcb_ewmh_get_wm_state(&d->ewmh, w),
+             xcb_get_property(d->connection, 0, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0,
+                              64),
              xcb_get_window_attributes(d->connection, w)});
     }
     xcb_ewmh_get_windows_reply_wipe(&clients);
@@ -80,6 +82,16 @@ std::vector<DesktopWindow> X11WindowList::topLevelWindows()
         uint32_t pid = 0;
         if (xcb_ewmh_get_wm_pid_reply(&d->ewmh, p.pid, &pid, nullptr))
             window.pid = pid;
+
+        if (auto* machine = xcb_get_property_reply(d->connection, p.machine, nullptr)) {
+            if (machine->format == 8)
+                window.clientMachine =
+                    QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(machine)),
+                                        xcb_get_property_value_length(machine));
+            std::free(machine);
+            while (window.clientMachine.endsWith(QChar(0)))
+                window.clientMachine.chop(1);
+        }
 
         bool minimised = false;
         xcb_ewmh_get_atoms_reply_t states;
