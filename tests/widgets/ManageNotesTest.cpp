@@ -5,6 +5,7 @@
 
 #include "app/widgets/Subsystems.h"
 #include "core/FormatPictures.h"
+#include "core/NoteFileName.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
@@ -551,6 +552,23 @@ TEST_F(ManageNotesTest, DeletingASubjectWithNotesLeavesTheNotesOnTheOtherViews)
     settle();
     ASSERT_EQ(window->listModel()->rowCount(), 1);
     EXPECT_EQ(window->listModel()->index(0, 1).data().toString(), QStringLiteral("Old"));
+}
+
+TEST_F(ManageNotesTest, TheListShowsWhatANoteIsAttachedToAsTheUserReadsIt)
+{
+    note(QString(), QStringLiteral("By title"), "t", 91, [](Sticky& r) {
+        r.FILENAME = notes::packFileName(std::nullopt, QStringLiteral("Inbox - Mail"));
+    });
+    note(QString(), QStringLiteral("By search"), "s", 92, [](Sticky& r) {
+        r.FILENAME =
+            notes::packFileName(std::nullopt, notes::searchAttachment(QStringLiteral("Invoice")));
+    });
+    open(3);
+    QStringList attached;
+    for (int r = 0; r < window->listModel()->rowCount(); ++r)
+        attached << window->listModel()->index(r, 5).data().toString();
+    attached.sort();
+    EXPECT_EQ(attached, (QStringList{QStringLiteral("*Invoice*"), QStringLiteral("Inbox - Mail")}));
 }
 
 } // namespace

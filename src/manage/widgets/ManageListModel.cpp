@@ -1,5 +1,6 @@
 #include "manage/widgets/ManageListModel.h"
 
+#include "core/NoteFileName.h"
 #include "core/ProgramState.h"
 #include "manage/ManageText.h"
 #include "platform/widgets/Pictures.h"
@@ -105,7 +106,8 @@ QVariant ManageListModel::data(const QModelIndex& index, int role) const
     case 4:
         return listAlarmText(*r);
     case 5:
-        return r->attachment;
+        // A search form shows as its text between asterisks, never its mark.
+        return notes::attachmentForDisplay(r->attachment);
     default:
         return {};
     }
