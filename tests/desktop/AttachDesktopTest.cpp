@@ -1,8 +1,7 @@
 // Attaching on a real desktop: the windows a note can be attached to, read
-// from the X server, and the real jotbox bringing up a note attached by a
-// search text when a window whose title holds it shows.
+// from the X server. (The real jotbox bringing up attached notes is in
+// JotboxDesktopTest.)
 #include "DesktopHelpers.h"
-#include "core/NoteFileName.h"
 #include "notes/AttachWindows.h"
 #include "platform/x11/X11WindowList.h"
 #include "support/QtPrint.h"
@@ -10,7 +9,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
@@ -96,25 +94,6 @@ TEST(AttachDesktopTest, TheListNamesOtherProgramsAndLeavesOutThisProcesssWindows
     other.destroyWindow(remote);
     xmessage.terminate();
     xmessage.waitForFinished(5000);
-}
-
-TEST(AttachDesktopTest, ANoteAttachedByASearchTextOpensWhenATitleHoldsIt)
-{
-    JotboxRun jotbox;
-    const QString key = jotbox.addNote(QStringLiteral("Figures"), "for the figures", 0,
-                                       notes::searchAttachment(QStringLiteral("quarterly")));
-    ASSERT_FALSE(key.isEmpty());
-    ASSERT_TRUE(jotbox.start());
-    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
-    QThread::msleep(2000);
-    EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown")));
-
-    XClient other;
-    const quint32 id = other.showWindow(QStringLiteral("The QUARTERLY figures - Sheet"));
-    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
-        << jotbox.output();
-    other.destroyWindow(id);
-    EXPECT_TRUE(jotbox.terminate());
 }
 
 } // namespace

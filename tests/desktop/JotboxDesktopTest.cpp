@@ -1,8 +1,10 @@
 // The real jotbox on a desktop with a window manager and a tray host: its
 // icon in the tray (and back after the tray host restarts), its hot keys
 // pressed as a user presses them, a hot key another program holds, the tray
-// menu's Exit, and a note that opens when the window it is attached to shows.
+// menu's Exit, and a note that opens when the window it is attached to shows
+// (by its title, or by a text the title holds).
 #include "DesktopHelpers.h"
+#include "core/NoteFileName.h"
 #include "support/QtPrint.h"
 
 #include <QProcess>
@@ -232,21 +234,34 @@ TEST(JotboxDesktopTest, ExitFromTheTrayMenuSavesEveryNoteAndEnds)
 
 TEST(JotboxDesktopTest, ANoteOpensWhenTheWindowItIsAttachedToIsShown)
 {
-    JotboxRun jotbox;
-    const QString key = jotbox.addNote(QStringLiteral("Attached"), "for the report", 0,
-                                       QStringLiteral("Quarterly report - Editor"));
-    ASSERT_FALSE(key.isEmpty());
-    ASSERT_TRUE(jotbox.start());
-    ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
-    QThread::msleep(2000);
-    EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown")));
+    const struct
+    {
+        QString attachment;
+        QString windowTitle;
+    } cases[] = {
+        // attached by the window's title
+        {QStringLiteral("Quarterly report - Editor"), QStringLiteral("Quarterly report - Editor")},
+        // attached by a text the title holds, in any letter case
+        {notes::searchAttachment(QStringLiteral("quarterly")),
+         QStringLiteral("The QUARTERLY figures - Sheet")},
+    };
+    for (const auto& c : cases) {
+        JotboxRun jotbox;
+        const QString key =
+            jotbox.addNote(QStringLiteral("Attached"), "for the report", 0, c.attachment);
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_TRUE(jotbox.start());
+        ASSERT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: running"))) << jotbox.output();
+        QThread::msleep(2000);
+        EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown"))) << c.windowTitle;
 
-    XClient other;
-    const quint32 id = other.showWindow(QStringLiteral("Quarterly report - Editor"));
-    EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
-        << jotbox.output();
-    other.destroyWindow(id);
-    EXPECT_TRUE(jotbox.terminate());
+        XClient other;
+        const quint32 id = other.showWindow(c.windowTitle);
+        EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
+            << c.windowTitle << jotbox.output();
+        other.destroyWindow(id);
+        EXPECT_TRUE(jotbox.terminate());
+    }
 }
 
 TEST(JotboxDesktopTest, AnotherProgramCopyingReachesTheClipboardLogButASelectionDoesNot)
