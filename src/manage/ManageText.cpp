@@ -32,13 +32,14 @@ int compareText(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
-// Orders by the components in turn; each is -1, 0 or 1 (or any sign).
-bool lessBy(std::initializer_list<int> comparisons)
+// Orders by the components in turn: each is a call giving -1, 0 or 1 (or
+// any sign), made only when the ones before it tie, as the texts cost far
+// more to compare than the numbers.
+template <class... Compare> bool lessBy(const Compare&... comparisons)
 {
-    for (const int c : comparisons)
-        if (c != 0)
-            return c < 0;
-    return false;
+    int c = 0;
+    ((c = c != 0 ? c : comparisons()), ...);
+    return c < 0;
 }
 
 int compareNumber(qint64 a, qint64 b)
@@ -151,25 +152,24 @@ QString listAlarmText(const NoteRow& row)
 
 bool listLess(const NoteRow& a, const NoteRow& b, int column)
 {
+    const auto subject = [&] { return compareText(a.subject, b.subject); };
+    const auto title = [&] { return compareText(a.title, b.title); };
+    const auto entryDate = [&] { return compareNumber(a.entryDate, b.entryDate); };
+    const auto entryTime = [&] { return compareNumber(a.entryTime, b.entryTime); };
     switch (column) {
     case 2:
-        return lessBy({compareText(a.subject, b.subject), compareText(a.title, b.title)});
+        return lessBy(subject, title);
     case 3:
-        return lessBy({compareText(a.title, b.title), compareText(a.subject, b.subject)});
+        return lessBy(title, subject);
     case 4:
-        return lessBy(
-            {compareNumber(a.entryDate, b.entryDate), compareNumber(a.entryTime, b.entryTime)});
+        return lessBy(entryDate, entryTime);
     case 5:
-        return lessBy({compareNumber(a.warnDate, b.warnDate),
-                       compareNumber(a.entryDate, b.entryDate),
-                       compareNumber(a.entryTime, b.entryTime)});
+        return lessBy([&] { return compareNumber(a.warnDate, b.warnDate); }, entryDate, entryTime);
     case 6:
-        return lessBy({compareText(a.attachment, b.attachment), compareText(a.subject, b.subject),
-                       compareText(a.title, b.title)});
+        return lessBy([&] { return compareText(a.attachment, b.attachment); }, subject, title);
     case 1:
     default:
-        return lessBy({compareNumber(a.useColor, b.useColor),
-                       compareNumber(a.entryDate, b.entryDate), compareText(a.subject, b.subject)});
+        return lessBy([&] { return compareNumber(a.useColor, b.useColor); }, entryDate, subject);
     }
 }
 
