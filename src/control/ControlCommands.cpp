@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "notes/NoteEvents.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/StdDate.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
@@ -19,6 +20,10 @@
 namespace pinwell::control {
 
 namespace {
+
+// Finding more notes than this asks before it opens them.
+constexpr size_t FindAskAbove = 100;
+
 QString trimmedRight(const QString& s)
 {
     qsizetype end = s.size();
@@ -473,13 +478,31 @@ void ControlCommands::OpenNotesCommand(bool findMode)
     StartupDownload();
     const NoteMatcher matcher(m_state.FindWhat, m_state.MatchCase == 1 ? NoteMatcher::Case::Exact
                                                                        : NoteMatcher::Case::Fold);
-    openCascaded(currentUsersNotes([&](const Sticky& r) {
+    // A blank text would match every note: finding it opens nothing.
+    if (m_findMode && matcher.isBlank()) {
+        m_findMode = false;
+        return;
+    }
+    const std::vector<QString> keys = currentUsersNotes([&](const Sticky& r) {
         if (!r.STOREDID.trimmed().isEmpty())
             return false; // never open a note with a password unasked
         if (m_findMode)
             return matcher.containsInNoteText(r.NOTETEXT) || matcher.contains(r.TITLEBAR);
         return r.FILED == 0 && r.SKIPONOPEN == 1;
-    }));
+    });
+    // A short text can match hundreds of notes, each a window: ask first.
+    if (m_findMode && keys.size() > FindAskAbove &&
+        platform::Dialogs::instance().messageBox(
+            QStringLiteral("%1 notes contain \"%2\".|Open them all?")
+                .arg(keys.size())
+                .arg(m_state.FindWhat.trimmed()),
+            Translate(50), platform::Dialogs::Icon::Question,
+            platform::Dialogs::Yes | platform::Dialogs::No,
+            platform::Dialogs::No) != platform::Dialogs::Yes) {
+        m_findMode = false;
+        return;
+    }
+    openCascaded(keys);
     m_findMode = false;
 }
 

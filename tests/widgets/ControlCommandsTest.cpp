@@ -77,6 +77,33 @@ TEST_F(ControlCommandsTest, FindModeOpensEveryUnlockedNoteContainingTheText)
     EXPECT_EQ(openKeys(), (QStringList{inText, inTitle}));
 }
 
+TEST_F(ControlCommandsTest, FindingABlankTextOpensNothingAndOverAHundredNotesAsksFirst)
+{
+    for (int i = 0; i < 101; ++i)
+        addNote({.title = "Many", .text = "common word"});
+    start();
+
+    state.FindWhat = QStringLiteral("   ");
+    window->commands().OpenNotesCommand(true);
+    deliver();
+    EXPECT_TRUE(openKeys().isEmpty());
+    EXPECT_TRUE(dialogs->calls().empty());
+
+    state.FindWhat = QStringLiteral("common");
+    dialogs->answerMessageBox(platform::Dialogs::No);
+    window->commands().OpenNotesCommand(true);
+    deliver();
+    EXPECT_TRUE(openKeys().isEmpty());
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_TRUE(dialogs->calls()[0].text.startsWith(QStringLiteral("101 notes contain")));
+
+    dialogs->answerMessageBox(platform::Dialogs::Yes);
+    window->commands().OpenNotesCommand(true);
+    deliver();
+    EXPECT_EQ(openKeys().size(), 101);
+    EXPECT_EQ(dialogs->calls().size(), 2u); // asked once a search
+}
+
 TEST_F(ControlCommandsTest, FindModeFoldsTheCaseOfEveryLetterUnlessCaseMustMatch)
 {
     const QString summer = addNote({.title = "Holidays", .text = "L'\xC3\x89T\xC3\x89 indien"});
