@@ -13,6 +13,7 @@
 #include "platform/StdDate.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/Blanks.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -24,14 +25,6 @@ namespace {
 // Finding more notes than this asks before it opens them.
 constexpr size_t FindAskAbove = 100;
 
-QString trimmedRight(const QString& s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.left(end);
-}
-
 QString keyOf(const Sticky& rec)
 {
     return NoteKey(rec.ENTRYDATE, rec.ENTRYTIME, rec.ENTRYPER).toString();
@@ -41,7 +34,7 @@ QString keyOf(const Sticky& rec)
 // characters, the length both lists keep.
 QString titleKey(const QString& title)
 {
-    return trimmedRight(title.left(ControlCommands::AttachmentCompareLength));
+    return store::rightTrimmed(title.left(ControlCommands::AttachmentCompareLength));
 }
 
 platform::WindowRegistry& registry()
@@ -252,7 +245,8 @@ QString ControlCommands::upperPer() const
 
 bool ControlCommands::isCurrentUser(const QString& per) const
 {
-    return trimmedRight(per).compare(trimmedRight(m_state.EntryPer), Qt::CaseInsensitive) == 0;
+    return store::rightTrimmed(per).compare(store::rightTrimmed(m_state.EntryPer),
+                                            Qt::CaseInsensitive) == 0;
 }
 
 void ControlCommands::readAlarms()

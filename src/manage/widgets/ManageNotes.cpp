@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/Blanks.h"
 #include "platform/store/StoreError.h"
 #include "platform/widgets/Pictures.h"
 #include "platform/widgets/WindowPositionStore.h"
@@ -44,13 +45,10 @@ namespace pinwell::manage {
 namespace {
 constexpr const char* WindowName = "ManageNotes";
 constexpr int SearchLength = 32;
-constexpr int HistoryEntryLength = 35;
 // Typing reloads the view once the keys pause this long.
 constexpr int SearchPauseMs = 250;
 // Light red (colour value 8421631) when the search found nothing.
 const QColor NothingFound(255, 128, 128);
-
-enum TreeKind { SubjectTree, AgeTree };
 
 QTreeView* makeTree(QWidget* parent)
 {
@@ -65,13 +63,6 @@ QTreeView* makeTree(QWidget* parent)
     return tree;
 }
 
-QString trimmedRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 } // namespace
 
 ManageNotes::ManageNotes(ManageServices services, platform::SettingsStore& settings,
@@ -260,7 +251,7 @@ void ManageNotes::buildControls()
     connect(m_search, &QComboBox::activated, this, &ManageNotes::searchChosen);
     connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &ManageNotes::searchAccepted);
     connect(m_searchPause, &QTimer::timeout, this, [this] {
-        if (trimmedRight(m_search->currentText()) != m_loadedSearch)
+        if (store::rightTrimmed(m_search->currentText()) != m_loadedSearch)
             searchChosen();
     });
     connect(m_clear, &QToolButton::clicked, this, &ManageNotes::clearSearch);
@@ -383,13 +374,12 @@ void ManageNotes::reload(bool expandAll)
     LoadRequest request;
     request.view = view();
     request.entryPer = ProgramState::instance().EntryPer;
-    request.search = trimmedRight(m_search->currentText());
+    request.search = store::rightTrimmed(m_search->currentText());
     request.expandAll = expandAll;
     // The lists show no previews: their preview box reads the selected note.
     request.previews =
         !m_hideDetails->isChecked() && request.view != View::All && request.view != View::Unfiled;
     m_loadedSearch = request.search;
-    m_loadExpandsAll = expandAll;
 
     switch (request.view) {
     case View::Subjects:
@@ -662,7 +652,7 @@ void ManageNotes::searchChosen()
 
 void ManageNotes::searchAccepted()
 {
-    const QString text = trimmedRight(m_search->currentText());
+    const QString text = store::rightTrimmed(m_search->currentText());
     if (text != m_loadedSearch)
         searchChosen();
     QStringList history;

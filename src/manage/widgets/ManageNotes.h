@@ -138,7 +138,6 @@ private:
     quint64 m_subjectLoad = 0; // the running load of one subject's notes
     qint64 m_subjectLoading = 0;
     std::vector<qint64> m_pendingSubjects;
-    bool m_loadExpandsAll = false;
     bool m_applying = false; // expanding or collapsing rows itself
 
     std::set<qint64> m_expanded;        // subjects open on the subject tree

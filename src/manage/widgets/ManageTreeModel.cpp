@@ -1,6 +1,5 @@
 #include "manage/widgets/ManageTreeModel.h"
 
-#include "core/ProgramState.h"
 #include "manage/ManageText.h"
 #include "platform/widgets/Pictures.h"
 
