@@ -73,32 +73,6 @@ bool sameInitials(QByteArrayView stored, const QByteArray& user)
     return true;
 }
 
-// The attached-window text of a stored FILENAME: characters 25 to 152 (the
-// first 24 hold the window's place), trailing blanks off. Cut on the bytes,
-// so the whole field never becomes a QString.
-QString attachmentOf(QByteArrayView fileName)
-{
-    constexpr int Skip = 24;
-    qsizetype start = -1, end = fileName.size();
-    int characters = 0;
-    for (qsizetype i = 0; i < fileName.size(); ++i) {
-        if ((static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80)
-            continue;
-        if (characters == Skip)
-            start = i;
-        if (characters == Skip + notes::AttachmentLength) {
-            end = i;
-            break;
-        }
-        ++characters;
-    }
-    if (start < 0)
-        return {};
-    while (end > start && fileName[end - 1] == ' ')
-        --end;
-    return store::fromStoredText(fileName.sliced(start, end - start));
-}
-
 } // namespace
 
 class ManageLoader::Worker
@@ -287,7 +261,7 @@ private:
             row.filed = quint8(r.number(ColFiled));
             row.subject = lastSubject.of(r.bytes(ColSubject));
             row.title = r.text(ColTitle);
-            row.attachment = attachmentOf(r.bytes(ColFileName));
+            row.attachment = notes::attachmentText(store::fromStoredText(r.bytes(ColFileName)));
             if (!row.locked && job.request.previews)
                 row.preview = rowPreview(text);
             ++matches;
