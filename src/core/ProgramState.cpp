@@ -78,4 +78,10 @@ QString Translate(int n)
     return n >= 1 && n <= t.size() ? t.at(n - 1) : QString();
 }
 
+QString TranslateOr(int n, const char* design)
+{
+    const QString t = Translate(n);
+    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
+}
+
 } // namespace pinwell

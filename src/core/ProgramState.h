@@ -111,5 +111,8 @@ struct ProgramState
 
 // The text of message n from the language table; empty when there is none.
 QString Translate(int n);
+// The text of message n, or `design` (UTF-8) when the table has none: the
+// windows still read when the language file is missing or short.
+QString TranslateOr(int n, const char* design);
 
 } // namespace pinwell

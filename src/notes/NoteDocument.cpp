@@ -96,6 +96,14 @@ void NoteDocument::setCurrentTab(int number)
     m_currentTab = number >= 1 && number <= int(m_tabs.size()) ? number : 1;
 }
 
+void NoteDocument::replaceTabs(std::vector<NoteTab> tabs, int current)
+{
+    m_tabs = std::move(tabs);
+    for (size_t i = 0; i < m_tabs.size(); ++i)
+        m_tabs[i].number = int(i) + 1;
+    setCurrentTab(current);
+}
+
 void NoteDocument::setCurrentText(const QString& text)
 {
     setCurrentTab(m_currentTab);

@@ -59,6 +59,7 @@ public:
 
     QString noteKey() const;
     QString filePath() const;
+    const QString& dataDirectory() const { return m_dataDirectory; }
     Sticky& record() { return m_sticky.rec; }
     const Sticky& record() const { return m_sticky.rec; }
     const QString& openSound() const { return m_openSound; }
@@ -78,6 +79,11 @@ public:
     // Removes the current tab when it is not the first; the first becomes
     // current. False when there was nothing to remove.
     bool removeCurrentTab();
+    // The properties window's tab list in place of the tabs: renumbered from
+    // 1, one empty tab when none is left, `current` (1-based) made current.
+    void replaceTabs(std::vector<NoteTab> tabs, int current);
+    // The sound played when the note opens; blank for none.
+    void setOpenSound(const QString& path) { m_openSound = path; }
     // The text as stored, with or without the sound header.
     QByteArray composed(bool withSound) const;
 

@@ -6,6 +6,7 @@
 #include "manage/widgets/ManageNotes.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
+#include "notes/widgets/MainProperties.h"
 #include "notes/widgets/NoteWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
@@ -86,9 +87,12 @@ notes::NoteServices noteServices()
     s.openNote = [](NoteMode mode, const NoteArgument& argument) {
         showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
+    s.properties = [](notes::NoteDocument& note, QWidget* parent) {
+        notes::MainProperties(note, parent);
+    };
     s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
-    // No other subsystem that takes a note over (properties, time slips,
-    // print, e-mail, send) is part of the program yet.
+    // No other subsystem that takes a note over (time slips, print, e-mail,
+    // send) is part of the program yet.
     return s;
 }
 

@@ -13,20 +13,11 @@
 
 namespace pinwell {
 
-namespace {
-// The language table's text, or the design text when the table is missing.
-QString text(int message, const char* design)
-{
-    const QString t = Translate(message);
-    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
-}
-} // namespace
-
 FirstRunWindow::FirstRunWindow(platform::SettingsStore& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("UserOptions"));
-    setWindowTitle(QStringLiteral("Pinwell - ") + text(142, "Options"));
+    setWindowTitle(QStringLiteral("Pinwell - ") + TranslateOr(142, "Options"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     m_initials = new QLineEdit(this);
@@ -36,14 +27,14 @@ FirstRunWindow::FirstRunWindow(platform::SettingsStore& settings, QWidget* paren
     m_name->setObjectName(QStringLiteral("fullName"));
     m_name->setMaxLength(64);
 
-    auto* identity = new QGroupBox(text(149, " Identity "), this);
+    auto* identity = new QGroupBox(TranslateOr(149, " Identity "), this);
     auto* form = new QFormLayout(identity);
-    form->addRow(text(150, "Initials:"), m_initials);
-    form->addRow(text(168, "Full Name:"), m_name);
+    form->addRow(TranslateOr(150, "Initials:"), m_initials);
+    form->addRow(TranslateOr(168, "Full Name:"), m_name);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(text(4, "&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(text(5, "&Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(TranslateOr(4, "&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(TranslateOr(5, "&Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

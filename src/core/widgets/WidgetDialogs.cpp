@@ -4,6 +4,7 @@
 #include "platform/widgets/ColorValue.h"
 #include "platform/widgets/DialogUnits.h"
 #include "platform/widgets/Pictures.h"
+#include "platform/widgets/WindowPositionStore.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -90,6 +91,20 @@ void sizeInDialogUnits(QDialog& dialog, int width, int height)
         return;
     const DialogUnits du(dialog.font());
     dialog.resize(dialog.sizeHint().expandedTo(du.size(width, height)));
+}
+
+// Runs the dialog where it was last closed, and keeps where it is closed now,
+// when it has a name to keep that under.
+int execInItsPlace(QDialog& dialog)
+{
+    const QString name = dialog.objectName();
+    if (name.isEmpty())
+        return dialog.exec();
+    WindowPositionStore positions;
+    positions.fetch(name, &dialog);
+    const int result = dialog.exec();
+    positions.update(name, &dialog);
+    return result;
 }
 } // namespace
 
@@ -212,7 +227,7 @@ std::optional<QString> WidgetDialogs::askText(const TextRequest& request)
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     sizeInDialogUnits(dialog, request.width, request.height);
     entry->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    if (execInItsPlace(dialog) != QDialog::Accepted)
         return std::nullopt;
     return entry->text();
 }
@@ -255,7 +270,7 @@ int WidgetDialogs::askChoice(const ChoiceRequest& request)
     layout->addWidget(box, 1);
     layout->addLayout(buttons);
     sizeInDialogUnits(dialog, request.width, request.height);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execInItsPlace(dialog) != QDialog::Accepted)
         return request.cancelAnswer;
     return answer;
 }

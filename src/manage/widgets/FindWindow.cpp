@@ -27,12 +27,6 @@ namespace {
 constexpr int FindLength = 35;
 const QString WindowName = QStringLiteral("FindWindow");
 
-QString text(int message, const char* design)
-{
-    const QString t = Translate(message);
-    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
-}
-
 QString fitted(const QString& s)
 {
     return store::cutToCharacters(s, FindLength);
@@ -44,7 +38,7 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings)
 {
     setObjectName(WindowName);
-    setWindowTitle(text(50, "Find Notes"));
+    setWindowTitle(TranslateOr(50, "Find Notes"));
     ProgramState& state = ProgramState::instance();
 
     auto* image = new QLabel(this);
@@ -53,7 +47,7 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
     if (!icon.isNull())
         image->setPixmap(icon.pixmap(32));
 
-    m_prompt = new QLabel(text(51, "Text to Find:"), this);
+    m_prompt = new QLabel(TranslateOr(51, "Text to Find:"), this);
     m_prompt->setObjectName(QStringLiteral("PROMPT"));
     m_prompt->setTextFormat(Qt::PlainText);
 
@@ -76,17 +70,17 @@ FindWindow::FindWindow(platform::SettingsStore& settings, QWidget* parent)
     state.FindWhat = findWhat;
     m_entry->setEditText(findWhat);
 
-    m_matchCase = new QCheckBox(text(52, "Match Case"), this);
+    m_matchCase = new QCheckBox(TranslateOr(52, "Match Case"), this);
     m_matchCase->setObjectName(QStringLiteral("MATCHCASE"));
     m_matchCase->setChecked(state.MatchCase != 0);
 
-    m_find = new QPushButton(text(53, "Find"), this);
+    m_find = new QPushButton(TranslateOr(53, "Find"), this);
     m_find->setObjectName(QStringLiteral("OK"));
     m_find->setDefault(true);
-    m_cancel = new QPushButton(text(5, "Cancel"), this);
+    m_cancel = new QPushButton(TranslateOr(5, "Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CANCEL"));
     m_cancel->setAutoDefault(false);
-    m_clearList = new QPushButton(text(215, "Clear List"), this);
+    m_clearList = new QPushButton(TranslateOr(215, "Clear List"), this);
     m_clearList->setObjectName(QStringLiteral("CLEARLIST"));
     m_clearList->setAutoDefault(false);
 

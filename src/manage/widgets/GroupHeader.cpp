@@ -20,13 +20,6 @@ namespace {
 
 constexpr int SubjectLength = 25;
 
-// The language table's text, or the design text when the table is missing.
-QString text(int message, const char* design)
-{
-    const QString t = Translate(message);
-    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
-}
-
 platform::Dialogs& dialogs()
 {
     return platform::Dialogs::instance();
@@ -39,8 +32,9 @@ void reportStoreError(const QString& what, int rc)
 
 void tell(const QString& message)
 {
-    dialogs().messageBox(message, text(7, "Note Subject"), platform::Dialogs::Icon::Exclamation,
-                         platform::Dialogs::Ok, platform::Dialogs::Ok);
+    dialogs().messageBox(message, TranslateOr(7, "Note Subject"),
+                         platform::Dialogs::Icon::Exclamation, platform::Dialogs::Ok,
+                         platform::Dialogs::Ok);
 }
 
 bool sameText(const QString& a, const QString& b)
@@ -74,9 +68,9 @@ SubjectFormResult deleteWithoutForm(const QString& dataDirectory, const QString&
         return {};
     }
     const int answer = dialogs().messageBox(
-        text(11, "Are you sure you want to delete this item?"), text(12, "Confirm Delete"),
-        platform::Dialogs::Icon::Question, platform::Dialogs::Yes | platform::Dialogs::No,
-        platform::Dialogs::Yes);
+        TranslateOr(11, "Are you sure you want to delete this item?"),
+        TranslateOr(12, "Confirm Delete"), platform::Dialogs::Icon::Question,
+        platform::Dialogs::Yes | platform::Dialogs::No, platform::Dialogs::Yes);
     if (answer != platform::Dialogs::Yes)
         return {};
     if (const int rc = deleteSubject(dataDirectory, recno); rc != store::NoError) {
@@ -96,9 +90,9 @@ GroupHeader::GroupHeader(SubjectRequest request, QString dataDirectory, QString 
       m_entryPer(std::move(entryPer)), m_recno(recno)
 {
     setObjectName(QStringLiteral("GROUPHEADER"));
-    setWindowTitle(text(7, "Note Subject"));
+    setWindowTitle(TranslateOr(7, "Note Subject"));
 
-    m_prompt = new QLabel(text(8, "Subject Name:"), this);
+    m_prompt = new QLabel(TranslateOr(8, "Subject Name:"), this);
     m_prompt->setObjectName(QStringLiteral("PROMPT"));
     m_prompt->setTextFormat(Qt::PlainText);
     m_entry = new QLineEdit(this);
@@ -106,13 +100,13 @@ GroupHeader::GroupHeader(SubjectRequest request, QString dataDirectory, QString 
     m_entry->setMaxLength(SubjectLength);
     m_prompt->setBuddy(m_entry);
 
-    m_ok = new QPushButton(text(4, "OK"), this);
+    m_ok = new QPushButton(TranslateOr(4, "OK"), this);
     m_ok->setObjectName(QStringLiteral("OK"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(text(5, "Cancel"), this);
+    m_cancel = new QPushButton(TranslateOr(5, "Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CANCEL"));
     m_cancel->setAutoDefault(false);
-    m_delete = new QPushButton(text(6, "Delete"), this);
+    m_delete = new QPushButton(TranslateOr(6, "Delete"), this);
     m_delete->setObjectName(QStringLiteral("DELETE"));
     m_delete->setAutoDefault(false);
     m_delete->setEnabled(false);
@@ -230,9 +224,9 @@ void GroupHeader::pressDelete()
     if (m_request != SubjectRequest::Change || !m_delete->isEnabled())
         return;
     const int answer = dialogs().messageBox(
-        text(11, "Are you sure you want to delete this item?"), text(12, "Confirm Delete"),
-        platform::Dialogs::Icon::Exclamation, platform::Dialogs::Ok | platform::Dialogs::Cancel,
-        platform::Dialogs::Ok);
+        TranslateOr(11, "Are you sure you want to delete this item?"),
+        TranslateOr(12, "Confirm Delete"), platform::Dialogs::Icon::Exclamation,
+        platform::Dialogs::Ok | platform::Dialogs::Cancel, platform::Dialogs::Ok);
     if (answer != platform::Dialogs::Ok)
         return;
     Sticky2 subject;

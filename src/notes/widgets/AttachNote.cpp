@@ -9,6 +9,7 @@
 #include "platform/WindowList.h"
 #include "platform/store/Blanks.h"
 #include "platform/widgets/DialogUnits.h"
+#include "platform/widgets/PlainTip.h"
 #include "platform/widgets/WindowPositionStore.h"
 
 #include <QHBoxLayout>
@@ -27,20 +28,6 @@ namespace {
 
 const QString WindowName = QStringLiteral("AttachNote");
 const char* const SearchProperty = "attachSearchText";
-
-// The language table's text, or the design text when the table is missing.
-QString text(int message, const char* design)
-{
-    const QString t = Translate(message);
-    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
-}
-
-// A tip that shows the text as it is, even when it looks like markup.
-QString plainTip(const QString& s)
-{
-    return QStringLiteral("<p style='white-space:pre'>") + s.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
 
 // The attach windows open now, latest last: the scan waits while there is
 // one, and passes over the latest.
@@ -65,7 +52,7 @@ AttachNoteWindow::AttachNoteWindow(Sticky& record, platform::WindowList& windows
       m_context(std::move(context))
 {
     setObjectName(WindowName);
-    setWindowTitle(text(204, "Attach to Window") + QStringLiteral(" - [") +
+    setWindowTitle(TranslateOr(204, "Attach to Window") + QStringLiteral(" - [") +
                    store::rightTrimmed(record.TITLEBAR) + QLatin1Char(']'));
 
     m_line = new QLabel(this);
@@ -87,15 +74,15 @@ AttachNoteWindow::AttachNoteWindow(Sticky& record, platform::WindowList& windows
     m_list->header()->setStretchLastSection(true);
     m_list->setColumnWidth(0, units.x(275));
 
-    m_detach = new QPushButton(text(208, "Detach"), this);
+    m_detach = new QPushButton(TranslateOr(208, "Detach"), this);
     m_detach->setObjectName(QStringLiteral("DETACH"));
-    m_attach = new QPushButton(text(207, "Attach"), this);
+    m_attach = new QPushButton(TranslateOr(207, "Attach"), this);
     m_attach->setObjectName(QStringLiteral("ATTACH"));
-    m_refresh = new QPushButton(text(77, "Refresh"), this);
+    m_refresh = new QPushButton(TranslateOr(77, "Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("REFRESH"));
     m_search = new QPushButton(QStringLiteral("Attach by String Search Value"), this);
     m_search->setObjectName(QStringLiteral("BUTTON5"));
-    m_close = new QPushButton(text(78, "Close"), this);
+    m_close = new QPushButton(TranslateOr(78, "Close"), this);
     m_close->setObjectName(QStringLiteral("CLOSE"));
     for (QPushButton* b : {m_detach, m_attach, m_refresh, m_search, m_close})
         b->setAutoDefault(false);
@@ -189,8 +176,8 @@ void AttachNoteWindow::refresh()
     items.reserve(qsizetype(m_rows.size()));
     for (const AttachableWindow& w : m_rows) {
         auto* item = new QTreeWidgetItem({w.title, w.program});
-        item->setToolTip(0, plainTip(w.title));
-        item->setToolTip(1, plainTip(w.program));
+        item->setToolTip(0, platform::plainTip(w.title));
+        item->setToolTip(1, platform::plainTip(w.program));
         items << item;
     }
     m_list->addTopLevelItems(items);

@@ -18,13 +18,6 @@ namespace pinwell::notes {
 
 namespace {
 
-// The language table's text, or the design text when the table is missing.
-QString text(int message, const char* design)
-{
-    const QString t = Translate(message);
-    return t.trimmed().isEmpty() ? QString::fromUtf8(design) : t;
-}
-
 QString withoutTrailingBlanks(QString s)
 {
     qsizetype n = s.size();
@@ -75,11 +68,12 @@ GetPasswordWindow::GetPasswordWindow(const Sticky& note, QWidget* parent)
     : QDialog(parent), m_password(note.STOREDID), m_hintText(note.STOREDHINT)
 {
     setObjectName(QStringLiteral("GetPassword"));
-    setWindowTitle(QStringLiteral("Pinwell - ") + text(54, "Protected Note"));
+    setWindowTitle(QStringLiteral("Pinwell - ") + TranslateOr(54, "Protected Note"));
 
-    m_prompt = new QLabel(text(55, "This note is protected by a password.") + QStringLiteral("  ") +
-                              text(56, "Please type the password to open it."),
-                          this);
+    m_prompt =
+        new QLabel(TranslateOr(55, "This note is protected by a password.") + QStringLiteral("  ") +
+                       TranslateOr(56, "Please type the password to open it."),
+                   this);
     m_prompt->setObjectName(QStringLiteral("PROMPT1"));
     m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setWordWrap(true);
@@ -89,18 +83,18 @@ GetPasswordWindow::GetPasswordWindow(const Sticky& note, QWidget* parent)
     m_entry->setMaxLength(PasswordLength);
     m_entry->setEchoMode(QLineEdit::Password);
 
-    m_label = new QLabel(text(58, "Password:"), this);
+    m_label = new QLabel(TranslateOr(58, "Password:"), this);
     m_label->setObjectName(QStringLiteral("STRING1"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setBuddy(m_entry);
 
-    m_ok = new QPushButton(text(4, "&OK"), this);
+    m_ok = new QPushButton(TranslateOr(4, "&OK"), this);
     m_ok->setObjectName(QStringLiteral("OK"));
     m_ok->setDefault(true); // Enter in the entry means OK
-    m_cancel = new QPushButton(text(5, "&Cancel"), this);
+    m_cancel = new QPushButton(TranslateOr(5, "&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CANCEL"));
     m_cancel->setAutoDefault(false);
-    m_hint = new QPushButton(text(57, "Show Hint"), this);
+    m_hint = new QPushButton(TranslateOr(57, "Show Hint"), this);
     m_hint->setObjectName(QStringLiteral("HINT"));
     m_hint->setAutoDefault(false);
 

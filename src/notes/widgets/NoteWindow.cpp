@@ -44,11 +44,6 @@ platform::SettingsStore& userSettings()
     return platform::SettingsStore::user();
 }
 
-QString textOr(int message, const char* fallback)
-{
-    const QString t = Translate(message);
-    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
 } // namespace
 
 NoteWindow::NoteWindow(NoteMode mode, const NoteArgument& argument, notes::NoteServices services,
@@ -275,7 +270,7 @@ void NoteWindow::finishOpening()
     openText();
     if (!settings::readFlag(userSettings(), Setting::FirstTimeUse) && asRead.isEmpty()) {
         m_doc.setBody(Translate(41).toUtf8() + "\r\n\r\n" + Translate(42).toUtf8(),
-                      textOr(104, "Main"));
+                      TranslateOr(104, "Main"));
         showTabControls();
         loadCurrentTab();
         settings::writeFlag(userSettings(), Setting::FirstTimeUse, true);
@@ -344,7 +339,7 @@ bool NoteWindow::readNote()
 // it.
 void NoteWindow::openText()
 {
-    m_doc.loadText(textOr(104, "Main"));
+    m_doc.loadText(TranslateOr(104, "Main"));
     presentText();
 }
 

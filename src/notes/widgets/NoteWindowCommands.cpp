@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "notes/NoteEditing.h"
 #include "notes/NotePlacement.h"
+#include "notes/NoteProperties.h"
 #include "notes/NoteTextExport.h"
 #include "notes/widgets/NoteTextBox.h"
 #include "notes/widgets/NoteWindow.h"
@@ -314,20 +315,11 @@ bool NoteWindow::newTab()
         return false;
     }
     storeCurrentTab();
-    platform::Dialogs::TextRequest ask;
-    ask.windowName = QStringLiteral("MainPropertiesTab");
-    ask.title = Translate(282);
-    ask.prompt = Translate(288) + QLatin1Char(':');
-    ask.maxLength = notes::TabNameLength;
-    ask.okText = Translate(4);
-    ask.cancelText = Translate(5);
-    ask.width = 215;
-    ask.height = 65;
-    const std::optional<QString> name = platform::Dialogs::instance().askText(ask);
-    if (!name || name->trimmed().isEmpty())
+    const QString name = notes::MainPropertiesTab(0);
+    if (name.isEmpty())
         return true;
     ProgramState::instance().NotesChanged = 1;
-    m_doc.addTab(notes::rightTrimmed(name->left(notes::TabNameLength)));
+    m_doc.addTab(name);
     showTabControls();
     loadCurrentTab();
     markDirty();
