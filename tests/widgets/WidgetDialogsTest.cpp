@@ -171,3 +171,37 @@ TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
     EXPECT_EQ(q.pointSize(), 12);
     EXPECT_EQ(WidgetDialogs::fromQFont(q, 0xFF), styled);
 }
+
+TEST(WidgetDialogsTest, NamedTextAndChoiceWindowsOpenWhereTheyWereLastClosed)
+{
+    WidgetDialogs dialogs;
+    Dialogs::ChoiceRequest choice;
+    choice.windowName = QStringLiteral("DeleteNote");
+    choice.title = QStringLiteral("Confirm Delete");
+    choice.buttons = {{QStringLiteral("OK"), 1}};
+    const std::vector<std::pair<QString, std::function<void()>>> windows = {
+        {QStringLiteral("MainPropertiesTab"), [&] { (void)dialogs.askText(tabNameRequest()); }},
+        {QStringLiteral("DeleteNote"), [&] { (void)dialogs.askChoice(choice); }},
+    };
+    int shift = 0;
+    for (const auto& [name, run] : windows) {
+        SCOPED_TRACE(name.toStdString());
+        const QPoint moved(140 + shift, 90 + shift);
+        shift += 30;
+        answerModal([moved](QWidget* w) {
+            w->move(moved);
+            w->close();
+        });
+        run();
+        QPoint reopened;
+        QString objectName;
+        answerModal([&](QWidget* w) {
+            reopened = w->pos();
+            objectName = w->objectName();
+            w->close();
+        });
+        run();
+        EXPECT_EQ(objectName, name);
+        EXPECT_EQ(reopened, moved);
+    }
+}

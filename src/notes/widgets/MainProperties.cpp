@@ -99,74 +99,64 @@ void setFontSize(QWidget* w, int points)
 
 } // namespace
 
-// One colour of the note's palette: filled with the colour the note would
-// take, a black border while it is the note's colour and a blue one under
-// the mouse.
-class ColourSwatch : public QWidget
+ColourSwatch::ColourSwatch(int number, MainPropertiesWindow* window, QWidget* parent)
+    : QWidget(parent), m_number(number), m_window(window)
 {
-public:
-    ColourSwatch(int number, MainPropertiesWindow* window, QWidget* parent)
-        : QWidget(parent), m_number(number), m_window(window)
-    {
-        setObjectName(QStringLiteral("REGION%1").arg(number));
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
-        const platform::DialogUnits du(font());
-        setFixedSize(du.size(14, 12));
-        const QString flag = store::rightTrimmed(
-            settings::readText(platform::SettingsStore::user(), settings::flagName(number)));
-        setToolTip(
-            platform::plainTip(flag.isEmpty() ? QStringLiteral("Flag%1").arg(number) : flag));
-        setCursor(Qt::PointingHandCursor);
-    }
+    setObjectName(QStringLiteral("REGION%1").arg(number));
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    const platform::DialogUnits du(font());
+    setFixedSize(du.size(14, 12));
+    const QString flag = store::rightTrimmed(
+        settings::readText(platform::SettingsStore::user(), settings::flagName(number)));
+    setToolTip(platform::plainTip(flag.isEmpty() ? QStringLiteral("Flag%1").arg(number) : flag));
+    setCursor(Qt::PointingHandCursor);
+}
 
-    int number() const { return m_number; }
-    bool isHovered() const { return m_hovered; }
-    QColor fill() const
-    {
-        return platform::colorFromValue(noteColor(m_number, ProgramState::instance().CustomColors));
-    }
-    // The border drawn now: black, blue or none (an invalid colour).
-    QColor border() const
-    {
-        if (m_hovered)
-            return QColor(0, 0, 255);
-        if (m_window->selectedColour() == m_number)
-            return Qt::black;
-        return {};
-    }
+QColor ColourSwatch::fill() const
+{
+    return platform::colorFromValue(noteColor(m_number, ProgramState::instance().CustomColors));
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), fill());
-        const QColor edge = border();
-        if (edge.isValid()) {
-            p.setPen(QPen(edge, 2));
-            p.drawRect(rect().adjusted(1, 1, -1, -1));
-        } else {
-            p.setPen(QPen(palette().color(QPalette::Mid), 1));
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-    }
-    void enterEvent(QEnterEvent*) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void mousePressEvent(QMouseEvent*) override { m_window->selectColour(m_number); }
+QColor ColourSwatch::border() const
+{
+    if (m_hovered)
+        return QColor(0, 0, 255);
+    if (m_window->selectedColour() == m_number)
+        return Qt::black;
+    return {};
+}
 
-private:
-    int m_number;
-    MainPropertiesWindow* m_window;
-    bool m_hovered = false;
-};
+void ColourSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), fill());
+    const QColor edge = border();
+    if (edge.isValid()) {
+        p.setPen(QPen(edge, 2));
+        p.drawRect(rect().adjusted(1, 1, -1, -1));
+    } else {
+        p.setPen(QPen(palette().color(QPalette::Mid), 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ColourSwatch::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void ColourSwatch::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}
+
+void ColourSwatch::mousePressEvent(QMouseEvent*)
+{
+    m_window->selectColour(m_number);
+}
 
 MainPropertiesWindow::MainPropertiesWindow(NoteDocument& note, QWidget* parent)
     : QDialog(parent), m_note(note), m_tabs(note.tabs(), note.currentTab()),

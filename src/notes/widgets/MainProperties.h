@@ -2,6 +2,7 @@
 
 #include "notes/NoteProperties.h"
 
+#include <QColor>
 #include <QDialog>
 #include <array>
 #include <memory>
@@ -17,7 +18,32 @@ class QTreeWidget;
 
 namespace pinwell::notes {
 class NoteDocument;
-class ColourSwatch;
+class MainPropertiesWindow;
+
+// One colour of the note's palette: filled with the colour the note takes
+// with it (the user's own colour when set), with a black border while it is
+// the note's colour and a blue one under the mouse. A click chooses it.
+class ColourSwatch : public QWidget
+{
+public:
+    ColourSwatch(int number, MainPropertiesWindow* window, QWidget* parent);
+
+    int number() const { return m_number; }
+    QColor fill() const;
+    // The border drawn now; an invalid colour for none.
+    QColor border() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int m_number;
+    MainPropertiesWindow* m_window;
+    bool m_hovered = false;
+};
 
 // Every property of one note in one window: its folder, title, open rule,
 // colour, alarm and open sound (General), contact data (Address), password
