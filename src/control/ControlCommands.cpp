@@ -683,17 +683,19 @@ void ControlCommands::AttachmentScan()
     struct Search
     {
         QString text;   // the attachment text, mark and search
-        QString needle; // the search alone
+        QString needle; // the search alone, case-folded
         QString noteKey;
     };
+    // m_attached is sorted by text, the first note of a text first: one
+    // search per text, and every title is folded once for all of them.
     std::vector<Search> searches;
     for (const AttachedNote& a : m_attached) {
+        if (!searches.empty() && searches.back().text == a.text)
+            continue;
         const auto needle = notes::attachmentSearchText(a.text);
         if (!needle || needle->trimmed().isEmpty())
             continue;
-        if (std::none_of(searches.cbegin(), searches.cend(),
-                         [&](const Search& s) { return s.text == a.text; }))
-            searches.push_back({a.text, *needle, a.noteKey});
+        searches.push_back({a.text, needle->toCaseFolded(), a.noteKey});
     }
     const auto isDismissed = [&](const QString& key) {
         return std::any_of(m_state.DismissedAttachments.cbegin(),
@@ -721,8 +723,9 @@ void ControlCommands::AttachmentScan()
         const QString key = titleKey(title);
         current << key;
         currentTitles << title;
+        const QString folded = searches.empty() ? QString() : title.toCaseFolded();
         for (const Search& s : searches)
-            if (notes::attachmentMatches(s.text, title) && !isDismissed(s.text))
+            if (folded.contains(s.needle) && !isDismissed(s.text))
                 open(s.noteKey);
         if (isDismissed(key))
             continue;

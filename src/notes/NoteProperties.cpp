@@ -89,19 +89,18 @@ std::vector<QString> userFolders(const QString& dataDirectory, const QString& pe
     Sticky2Table subjects(dataDirectory);
     int r = subjects.open();
     if (r == store::NoError) {
+        // One read of the user's range, as thousands of folders may be kept.
+        static const std::vector<int> wanted = {Sticky2Table::field("ENTRYPER"),
+                                                Sticky2Table::field("SUBJECT")};
+        const QString owner = store::rightTrimmed(per);
         subjects.rec.ENTRYPER = per;
-        r = subjects.set(Sticky2::SUBJECTKEY, 1);
-    }
-    const QString owner = store::rightTrimmed(per);
-    while (r == store::NoError) {
-        r = subjects.next();
-        if (r != store::NoError)
-            break;
-        if (store::rightTrimmed(subjects.rec.ENTRYPER).compare(owner, Qt::CaseInsensitive) != 0)
-            break;
-        const QString name = store::rightTrimmed(subjects.rec.SUBJECT);
-        if (!name.trimmed().isEmpty())
-            out.push_back(name);
+        r = subjects.select(Sticky2::SUBJECTKEY, 1, {}, wanted, [&](const Sticky2& s) {
+            if (store::rightTrimmed(s.ENTRYPER).compare(owner, Qt::CaseInsensitive) != 0)
+                return;
+            const QString name = store::rightTrimmed(s.SUBJECT);
+            if (!name.trimmed().isEmpty())
+                out.push_back(name);
+        });
     }
     if (rc)
         *rc = r == store::NoMoreRecords ? store::NoError : r;

@@ -223,6 +223,9 @@ void MainPropertiesWindow::buildGeneral(QWidget* page)
     m_folder->setEditable(true);
     m_folder->setInsertPolicy(QComboBox::NoInsert);
     m_folder->lineEdit()->setMaxLength(SubjectLength);
+    // Sized for the field, not by measuring every folder's name.
+    m_folder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_folder->setMinimumContentsLength(SubjectLength);
     m_folder->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_folder->completer()->setCompletionMode(QCompleter::InlineCompletion);
     setFontSize(m_folder, 10);
