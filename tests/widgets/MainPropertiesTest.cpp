@@ -167,8 +167,8 @@ TEST_F(MainPropertiesTest, CancelKeepsEveryChangeButTheAlarmWhichItPutsBack)
         p->alarmTomorrow();
         EXPECT_EQ(p->alarmDate()->text(), dateText(ymd(2026, 3, 11)));
         p->tabList()->setCurrentItem(p->tabList()->topLevelItem(1));
-        p->renameTab();
-        p->moveTabUp();
+        QTest::keyClick(p->tabList(), Qt::Key_F2);                  // renames
+        QTest::keyClick(p->tabList(), Qt::Key_Up, Qt::AltModifier); // moves up
         click(p, "CANCELBUTTON");
     });
     const Sticky& rec = w->record();
@@ -303,7 +303,9 @@ TEST_F(MainPropertiesTest, MarkingTheOnlyTabLeavesOneEmptyTab)
     ASSERT_NE(w, nullptr);
     const QString key = w->noteKey();
     properties(w, [](MainPropertiesWindow* p) {
-        p->markTab();
+        p->sheet()->setCurrentIndex(3);
+        p->tabList()->setFocus();
+        QTest::keyClick(p->tabList(), Qt::Key_Delete);
         EXPECT_EQ(p->tabList()->topLevelItem(0)->text(2), QStringLiteral("Message 287"));
         click(p, "OKBUTTON");
     });

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -403,6 +404,7 @@ void MainPropertiesWindow::buildTabs(QWidget* page)
     m_tabList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_tabList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(m_tabList, &QTreeWidget::itemDoubleClicked, this, &MainPropertiesWindow::renameTab);
+    m_tabList->installEventFilter(this);
 
     auto* up = iconButton("arrowu.ico", "BUTTON1", QString(), page);
     auto* down = iconButton("arrowd.ico", "BUTTON2", QString(), page);
@@ -428,6 +430,28 @@ void MainPropertiesWindow::buildTabs(QWidget* page)
     layout->addWidget(m_tabList, 1);
     layout->addLayout(side);
     fillTabList(0);
+}
+
+// Keys on the tab list: F2 renames, Delete marks, Alt+Up and Alt+Down move.
+bool MainPropertiesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool alt = key->modifiers() == Qt::AltModifier;
+        const bool plain = key->modifiers() == Qt::NoModifier;
+        if (plain && key->key() == Qt::Key_F2)
+            renameTab();
+        else if (plain && key->key() == Qt::Key_Delete)
+            markTab();
+        else if (alt && key->key() == Qt::Key_Up)
+            moveTabUp();
+        else if (alt && key->key() == Qt::Key_Down)
+            moveTabDown();
+        else
+            return QDialog::eventFilter(watched, event);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MainPropertiesWindow::fillTabList(int selectRow)

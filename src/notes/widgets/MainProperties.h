@@ -106,6 +106,9 @@ public:
     void accept() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildGeneral(QWidget* page);
     void buildAddress(QWidget* page);
