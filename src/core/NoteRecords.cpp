@@ -1,6 +1,9 @@
 #include "core/NoteRecords.h"
 
+#include "core/ProgramState.h"
+#include "platform/store/Blanks.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/Utf8Cut.h"
 
 namespace pinwell {
 
@@ -34,6 +37,25 @@ int deleteNoteAndSlips(StickyTable& notes, Sticky3Table& slips)
         if (const int flushed = notes.flush(); flushed != store::NoError && rc == 0)
             rc = flushed;
     return rc;
+}
+
+int insertSubject(const QString& dataDirectory, const QString& entryPer, const QString& name,
+                  qint64* recno)
+{
+    constexpr int SubjectLength = 25;
+    Sticky2Table subjects(dataDirectory);
+    int rc = subjects.open();
+    if (rc != store::NoError)
+        return rc;
+    subjects.rec.ENTRYPER = entryPer;
+    subjects.rec.SUBJECT = store::rightTrimmed(store::cutToCharacters(name, SubjectLength));
+    rc = subjects.add();
+    if (rc != store::NoError)
+        return rc;
+    if (recno)
+        *recno = subjects.handle().currentRecordNumber();
+    ProgramState::instance().NotesChanged = 1;
+    return store::NoError;
 }
 
 } // namespace pinwell

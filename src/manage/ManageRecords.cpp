@@ -107,24 +107,6 @@ SubjectCheck checkSubjectName(const QString& dataDirectory, const QString& entry
     return SubjectCheck::Ok;
 }
 
-int insertSubject(const QString& dataDirectory, const QString& entryPer, const QString& name,
-                  qint64* recno)
-{
-    Sticky2Table subjects(dataDirectory);
-    int rc = subjects.open();
-    if (rc != store::NoError)
-        return rc;
-    subjects.rec.ENTRYPER = entryPer;
-    subjects.rec.SUBJECT = storedName(name);
-    rc = subjects.add();
-    if (rc != store::NoError)
-        return rc;
-    if (recno)
-        *recno = subjects.handle().currentRecordNumber();
-    markNotesChanged();
-    return store::NoError;
-}
-
 int renameSubject(const QString& dataDirectory, qint64 recno, const QString& name, QString* oldName)
 {
     Sticky2Table subjects(dataDirectory);

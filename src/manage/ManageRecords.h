@@ -11,6 +11,8 @@
 // reaches the file marks the notes changed for the next synchronisation.
 namespace pinwell::manage {
 
+// Subjects are added with insertSubject of core/NoteRecords.h.
+
 // Why a subject name was refused, beside store errors.
 enum class SubjectCheck { Ok, Blank, Duplicate };
 
@@ -22,10 +24,6 @@ enum class SubjectCheck { Ok, Blank, Duplicate };
 SubjectCheck checkSubjectName(const QString& dataDirectory, const QString& entryPer,
                               const QString& name, qint64 except, int* storeError);
 
-// Adds a subject of the user; `recno` gets its record number. The name is
-// not checked here: see checkSubjectName.
-[[nodiscard]] int insertSubject(const QString& dataDirectory, const QString& entryPer,
-                                const QString& name, qint64* recno);
 // Renames the subject at `recno`; every note of the same user that carried the
 // old name takes the new one in the same write. `oldName` gets the old name.
 [[nodiscard]] int renameSubject(const QString& dataDirectory, qint64 recno, const QString& name,

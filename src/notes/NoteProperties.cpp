@@ -1,8 +1,8 @@
 #include "notes/NoteProperties.h"
 
+#include "core/NoteRecords.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
-#include "manage/ManageRecords.h"
 #include "platform/Dialogs.h"
 #include "platform/store/Blanks.h"
 #include "platform/store/StoreError.h"
@@ -124,7 +124,7 @@ FolderChoice chooseFolder(const QString& dataDirectory, const QString& per, cons
         out.rc = rc;
         return out;
     }
-    out.rc = manage::insertSubject(dataDirectory, per, wanted, nullptr);
+    out.rc = insertSubject(dataDirectory, per, wanted, nullptr);
     if (out.rc == store::NoError) {
         out.subject = wanted;
         out.added = true;

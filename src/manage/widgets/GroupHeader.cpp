@@ -1,5 +1,6 @@
 #include "manage/widgets/GroupHeader.h"
 
+#include "core/NoteRecords.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
 #include "manage/ManageRecords.h"
