@@ -172,6 +172,7 @@ TEST_F(KeyScanTest, AChunkEndsAtOnceWhenAWriterOfThisProcessWaits)
     const QString path = sti.filePath();
     std::atomic<int> busy{0};
     std::atomic<int> writeResult{-1};
+    std::atomic<bool> writing{false};
     std::thread writer;
 
     KeyScan scan(db(), Sticky::definition(), Sticky::ENTRY_KEY, {9});
@@ -193,9 +194,14 @@ TEST_F(KeyScanTest, AChunkEndsAtOnceWhenAWriterOfThisProcessWaits)
                     if (own.get(Sticky::ENTRY_KEY) != NoError)
                         return;
                     own.rec.TITLEBAR = QStringLiteral("saved");
+                    writing = true;
                     writeResult = own.put();
                 });
-                // The scan holds its read lock while the writer gets going.
+                // The scan holds its read lock while the writer gets going
+                // (opening the file may take long on a busy machine; the
+                // write itself is what the scan must give way to).
+                for (int waited = 0; !writing && waited < 10000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             return true;
