@@ -1,5 +1,6 @@
 #include "app/widgets/Subsystems.h"
 
+#include "cliplog/widgets/ClipboardViewer.h"
 #include "converter/ConverterLauncher.h"
 #include "core/TestHooks.h"
 #include "manage/widgets/FindWindow.h"
@@ -121,6 +122,8 @@ control::ControlServices controlServices()
     };
     s.manageNotes = [] { manage::ManageNotes::start(manageServices()); };
     s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
+    s.clipboardRecorder = cliplog::clipboardRecorder();
+    s.clipboardLog = [](bool) { cliplog::ClipboardViewer::start(noteServices().openNote); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,

@@ -164,6 +164,10 @@ void EntryWindow::setUp()
         if (const auto& record = m_services.clipboardRecorder)
             record();
     });
+    // Joining, the recorder sees the clipboard as it is now (and logs none
+    // of it).
+    if (const auto& record = m_services.clipboardRecorder)
+        record();
     if (!m_hotKeys)
         m_hotKeys = platform::createGlobalHotKeys();
     m_hotKeys->setHandler([this](int number) {

@@ -58,6 +58,30 @@ int caseBlindCompare(void*, int lenA, const void* a, int lenB, const void* b)
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
 
+// PWCONTAINS(text, needle, ...): 1 when the text, upper-cased as a whole
+// Unicode text, holds one of the needles (given upper-cased), else 0.
+// SQLite's own upper() knows only ASCII. A memo's bytes count as UTF-8; a
+// blank needle matches nothing.
+void upperContains(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    if (count < 2) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
+    const QString text =
+        QString::fromUtf8(bytes, bytes ? sqlite3_value_bytes(values[0]) : 0).toUpper();
+    for (int i = 1; i < count; ++i) {
+        const auto* needle = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        const QString n = QString::fromUtf8(needle, needle ? sqlite3_value_bytes(values[i]) : 0);
+        if (!n.trimmed().isEmpty() && text.contains(n)) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
 // The key of a notes file is derived from the owner password and the file's
 // salt (its first 16 bytes) with 64,000 rounds of PBKDF2: slow on purpose,
 // about 35 ms, and every connection to the file would pay it again. The
@@ -159,6 +183,8 @@ int openWithKey(const QByteArray& name, int flags, sqlite3** db, const char* vfs
         sqlite3_busy_timeout(*db, Database::lockWaitMs());
         // The keys' collation, also for a check of the file to read the indexes.
         sqlite3_create_collation(*db, "PWNOCASE", SQLITE_UTF8, nullptr, caseBlindCompare);
+        sqlite3_create_function_v2(*db, "PWCONTAINS", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, upperContains, nullptr, nullptr, nullptr);
         int rc = sqlite3_exec(*db, key.constData(), nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK && cipherPageSize > 0) {
             const QByteArray size =

@@ -80,6 +80,18 @@ public:
             out.clear();
         return rc;
     }
+    // A page of a filtered read (TableHandle::page); `each` gets the records
+    // with their record numbers.
+    template <class F> [[nodiscard]] StoreError page(const TableHandle::PageQuery& query, F&& each)
+    {
+        return StoreError(m_handle.page(query, [&](Row&& row, qint64 recno) {
+            R r;
+            fromRow(row, r);
+            each(std::as_const(r), recno);
+        }));
+    }
+    // The values of a record as a page query takes them (`after`, `equal`).
+    Row values(const R& record) const { return toRow(record); }
     // A field's number, for select().
     static int field(const char* label)
     {
@@ -98,6 +110,7 @@ public:
     [[nodiscard]] StoreError putRelated() { return StoreError(m_handle.putRelated(toRow(rec))); }
     [[nodiscard]] StoreError remove() { return StoreError(m_handle.remove()); }
     [[nodiscard]] StoreError count(qint64& out) { return StoreError(m_handle.count(out)); }
+    [[nodiscard]] StoreError overwriteDeleted() { return StoreError(m_handle.overwriteDeleted()); }
     [[nodiscard]] StoreError beginBatch() { return StoreError(m_handle.beginBatch()); }
     [[nodiscard]] StoreError flush() { return StoreError(m_handle.flush()); }
     [[nodiscard]] StoreError rebuildKeys() { return StoreError(m_handle.rebuildKeys()); }

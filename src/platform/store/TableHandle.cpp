@@ -483,6 +483,113 @@ int TableHandle::select(int key, const Row& probe, int leading, const std::vecto
     return step == SQLITE_DONE ? int(NoError) : m_db->mapError(step);
 }
 
+int TableHandle::overwriteDeleted()
+{
+    auto lock = Database::operationLock();
+    if (!m_db || !m_db->handle())
+        return FileNotFound;
+    const int rc =
+        sqlite3_exec(m_db->handle(), "PRAGMA secure_delete = ON;", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? int(NoError) : m_db->mapError(rc);
+}
+
+int TableHandle::page(const PageQuery& q, const std::function<void(Row&&, qint64)>& each)
+{
+    auto lock = Database::operationLock();
+    int rc = begin();
+    if (rc != NoError)
+        return rc;
+    if (q.key < 0 || q.key >= int(m_def.keys.size()))
+        return InvalidRecordDecl;
+    const KeyDef& k = m_def.keys[size_t(q.key)];
+    const auto column = [&](int field) { return sql::quoted(m_def.fields[size_t(field)].label); };
+
+    // The text and the values bound to it, in order.
+    struct Bound
+    {
+        int field; // -1: the record number, -2: a needle
+        Value value;
+    };
+    std::vector<Bound> bound;
+    const auto parameter = [&](int field, Value value) {
+        bound.push_back({field, std::move(value)});
+        return "?" + QByteArray::number(qsizetype(bound.size()));
+    };
+    QByteArrayList where;
+    if (const QByteArray filter = sql::keyFilter(m_def, k); !filter.isEmpty())
+        where << filter;
+    for (const auto& [field, value] : q.equal)
+        where << column(field) + " = " + parameter(field, value);
+    for (const auto& [field, value] : q.notEqual)
+        where << column(field) + " <> " + parameter(field, value);
+    for (const auto& [field, needles] : q.containsAny) {
+        if (needles.isEmpty())
+            continue;
+        QByteArray call = "PWCONTAINS(" + column(field);
+        for (const QString& needle : needles)
+            call += ", " + parameter(-2, needle);
+        where << call + ") = 1";
+    }
+    const std::vector<sql::OrderPart> order = sql::keyOrder(m_def, k);
+    if (q.hasAfter) {
+        // After the record in key order: equal on the parts before one
+        // part, beyond it on that one.
+        QByteArrayList either;
+        for (size_t i = 0; i < order.size(); ++i) {
+            QByteArrayList all;
+            for (size_t j = 0; j <= i; ++j) {
+                const bool recno = j == k.parts.size();
+                const int field = recno ? -1 : k.parts[j].field;
+                const Value value = recno ? Value(q.afterRecno) : q.after[size_t(field)];
+                const QByteArray op = j < i ? " = " : (order[j].descending ? " < " : " > ");
+                all << order[j].column + op + parameter(field, value);
+            }
+            either << "(" + all.join(" AND ") + ")";
+        }
+        where << "(" + either.join(" OR ") + ")";
+    }
+    QByteArray text = "SELECT RECNO";
+    for (const int f : q.wanted)
+        text += ", " + column(f);
+    text += " FROM " + sql::quoted(m_def.label);
+    if (!where.isEmpty())
+        text += " WHERE " + where.join(" AND ");
+    text += sql::orderBy(order, false);
+    if (q.limit > 0)
+        text += " LIMIT " + QByteArray::number(q.limit);
+    text += ";";
+
+    sqlite3_stmt* stmt = m_db->statement(text);
+    if (!stmt)
+        return m_db->lastError();
+    for (size_t i = 0; i < bound.size(); ++i) {
+        const Bound& b = bound[i];
+        if (b.field >= 0) {
+            bindValue(stmt, int(i) + 1, m_def.fields[size_t(b.field)], b.value);
+        } else if (b.field == -1) {
+            sqlite3_bind_int64(stmt, int(i) + 1, std::get<qint64>(b.value));
+        } else {
+            const QByteArray utf8 = std::get<QString>(b.value).toUtf8();
+            sqlite3_bind_text(stmt, int(i) + 1, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    Row blank;
+    blank.reserve(m_def.fields.size());
+    for (const FieldDef& f : m_def.fields)
+        blank.push_back(fitted(f, Value()));
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Row row = blank;
+        for (size_t i = 0; i < q.wanted.size(); ++i)
+            row[size_t(q.wanted[i])] =
+                readValue(stmt, int(i) + 1, m_def.fields[size_t(q.wanted[i])]);
+        each(std::move(row), sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_reset(stmt);
+    return step == SQLITE_DONE ? int(NoError) : m_db->mapError(step);
+}
+
 int TableHandle::writeRow(const QByteArray& sql, const Row& row, qint64 recno)
 {
     sqlite3_stmt* stmt = m_db->statement(sql);

@@ -67,6 +67,29 @@ public:
                              const std::vector<int>& matching, const std::vector<int>& wanted,
                              const std::function<void(Row&&)>& each);
 
+    // A page of a filtered read in key order, for lists too long to read
+    // whole: the records whose `equal` fields equal and whose `notEqual`
+    // fields differ from the values given, whose text holds (upper-cased,
+    // whole Unicode) one needle of every `containsAny` group, after the
+    // record `after` (its key fields and record number) when one is given,
+    // at most `limit` of them (0: all). `each` gets the `wanted` fields (the
+    // others blank) and the record number, and must not use the store.
+    struct PageQuery
+    {
+        int key = 0;
+        std::vector<std::pair<int, Value>> equal;
+        std::vector<std::pair<int, Value>> notEqual;
+        // Needles are compared as given: upper-case them (QString::toUpper).
+        std::vector<std::pair<int, QStringList>> containsAny;
+        bool hasAfter = false;
+        Row after;
+        qint64 afterRecno = 0;
+        int limit = 0;
+        std::vector<int> wanted;
+    };
+    [[nodiscard]] int page(const PageQuery& query,
+                           const std::function<void(Row&&, qint64 recno)>& each);
+
     [[nodiscard]] int add(Row& row);
     [[nodiscard]] int put(const Row& row);
     // Rewrites the current record and carries changed link fields into the
@@ -74,6 +97,11 @@ public:
     [[nodiscard]] int putRelated(const Row& row);
     [[nodiscard]] int remove();
     [[nodiscard]] int count(qint64& out);
+
+    // Deleted records are overwritten in the file, not merely freed (for a
+    // file whose text must not linger once deleted). For the connection of
+    // this thread to the file; the table must be open.
+    [[nodiscard]] int overwriteDeleted();
 
     [[nodiscard]] int beginBatch();
     [[nodiscard]] int flush();
