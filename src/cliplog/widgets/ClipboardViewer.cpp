@@ -91,6 +91,10 @@ ClipboardViewer::ClipboardViewer(OpenNote openNote, platform::SettingsStore& set
     platform::WindowPositionStore(m_settings).fetch(WindowName, this);
     m_offset = std::min(0, settings::readInt(m_settings, Setting::ClipboardAdjust));
     reload();
+    // The newest entry is chosen, ready for the keyboard.
+    if (m_model->rowCount() > 0)
+        m_list->selectionModel()->setCurrentIndex(
+            m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (opened != store::NoError)
         platform::Dialogs::instance().messageBox(
             QStringLiteral("The clipboard log cannot be read: ") + store::storeErrorText(opened),
@@ -171,7 +175,7 @@ void ClipboardViewer::buildControls()
         1, fm.horizontalAdvance(pictures::format(QStringLiteral("t07"), StdTime::fromHms(22, 58))) +
                fm.height());
     m_list->installEventFilter(this);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ClipboardViewer::selectionChanged);
     connect(m_list, &QTableView::doubleClicked, this, &ClipboardViewer::pasteAndClose);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, &ClipboardViewer::reselect);
