@@ -431,7 +431,7 @@ int ClipboardViewer::splitterOffset() const
 void ClipboardViewer::applyOffset(int offset)
 {
     const platform::DialogUnits du(font());
-    const int total = m_splitter->height();
+    const int total = m_splitter->height() - m_splitter->handleWidth();
     int text = du.y(TextUnits - std::min(0, offset));
     if (total - text < du.y(MinListUnits))
         text = std::max(du.y(10), total - du.y(MinListUnits));
