@@ -5,6 +5,7 @@
 #include "core/Tables.h"
 #include "support/QtPrint.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -48,7 +49,22 @@ TEST(ClipboardDesktopTest, CopiesReachTheLogAndTheWindowButNotWhatIsPrivateOrOur
     copyWithXclip(QStringLiteral("first copy"));
     ASSERT_TRUE(waitUntil([&] { return logged(data).size() == 1; })) << jotbox.output();
     copyWithXclip(QStringLiteral("my SECRET code"));
+    // A text offered as a password manager offers it.
+    QProcess secret;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), sessionDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    secret.setProcessEnvironment(env);
+    secret.start(QStringLiteral(PINWELL_BUILD_DIR "/tests/secretcopy"),
+                 {QStringLiteral("hunter2"), QStringLiteral("3")});
+    ASSERT_TRUE(secret.waitForStarted());
+    EXPECT_TRUE(waitUntil([] {
+        return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                             QStringLiteral("clipboard")}) ==
+               QStringLiteral("hunter2");
+    }));
     copyWithXclip(QStringLiteral("second copy"));
+    secret.waitForFinished(10000);
     ASSERT_TRUE(waitUntil([&] { return logged(data).size() == 2; })) << jotbox.output();
     EXPECT_EQ(logged(data), (QStringList{"second copy", "first copy"}));
 
