@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QFileInfo>
 #include <cstdio>
 
 namespace pinwell::platform {
@@ -56,6 +57,20 @@ std::optional<int> Dialogs::chooseColor(int initialColor, const QString& title)
 {
     logDialog("Color", title, QString::number(initialColor));
     return std::nullopt;
+}
+
+std::optional<Dialogs::PrinterChoice> Dialogs::choosePrinter(const PrinterChoice& current,
+                                                             const QString& title)
+{
+    logDialog("Printer", title, current.shownName());
+    return std::nullopt;
+}
+
+QString Dialogs::PrinterChoice::shownName() const
+{
+    if (!outputFile.isEmpty())
+        return QFileInfo(outputFile).fileName();
+    return printerName;
 }
 
 std::optional<QString> Dialogs::askText(const TextRequest& request)

@@ -46,6 +46,18 @@ public:
         friend bool operator==(const FontChoice&, const FontChoice&) = default;
     };
 
+    // A printer as the printer dialog leaves it: a printer of the system
+    // by name, or a PDF file; copies and a page range (0, 0: all pages).
+    struct PrinterChoice
+    {
+        QString printerName;
+        QString outputFile; // a PDF file instead of a printer
+        int copies = 1;
+        int fromPage = 0, toPage = 0;
+        // What the printer button shows: the printer, or the PDF's name.
+        QString shownName() const;
+    };
+
     // A small window asking for one line of text.
     struct TextRequest
     {
@@ -94,6 +106,10 @@ public:
     // The system's font and colour dialogs; nullopt when cancelled.
     virtual std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title);
     virtual std::optional<int> chooseColor(int initialColor, const QString& title);
+    // The system's printer dialog, starting at `current`; nullopt when
+    // cancelled.
+    virtual std::optional<PrinterChoice> choosePrinter(const PrinterChoice& current,
+                                                       const QString& title);
     // The text typed, nullopt when cancelled.
     virtual std::optional<QString> askText(const TextRequest& request);
     // The answer of the button pressed.

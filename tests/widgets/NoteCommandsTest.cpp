@@ -246,14 +246,14 @@ TEST_F(NoteCommandsTest, HandOversAreGreyedUntilTheirWindowsExist)
     ASSERT_NE(w, nullptr);
     std::unique_ptr<QMenu> menu(w->buildMenu(nullptr));
     const auto byNumber = actions(menu.get());
-    for (int n : {8, 19, 20, 25})
+    for (int n : {8, 19, 20})
         EXPECT_FALSE(byNumber.at(n)->isEnabled()) << n;
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 16, 17, 21, 22, 23, 24, 26}) // 17: Properties, 24: Attach
+    // 17: Properties, 24: Attach, 25: Print
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 16, 17, 21, 22, 23, 24, 25, 26})
         EXPECT_TRUE(byNumber.at(n)->isEnabled()) << n;
-    EXPECT_FALSE(w->toolbarButton(NoteWindow::PrintButton)->isEnabled());
+    EXPECT_TRUE(w->toolbarButton(NoteWindow::PrintButton)->isEnabled());
     EXPECT_TRUE(w->toolbarButton(NoteWindow::PropertiesButton)->isEnabled());
-    ctrl(w, Qt::Key_P); // nothing happens, nothing breaks
-    ctrl(w, Qt::Key_E);
+    ctrl(w, Qt::Key_E); // nothing happens, nothing breaks
 
     // The properties window, once it exists, may rename and remove tabs:
     // the window shows its tabs again afterwards.

@@ -2,6 +2,7 @@
 
 #include "cliplog/widgets/ClipboardViewer.h"
 #include "converter/ConverterLauncher.h"
+#include "core/ProgramState.h"
 #include "core/TestHooks.h"
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
@@ -9,6 +10,7 @@
 #include "notes/widgets/AttachNote.h"
 #include "notes/widgets/MainProperties.h"
 #include "notes/widgets/NoteWindow.h"
+#include "notes/widgets/PrintNote.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
@@ -92,8 +94,9 @@ notes::NoteServices noteServices()
         notes::MainProperties(note, parent);
     };
     s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
-    // No other subsystem that takes a note over (time slips, print, e-mail,
-    // send) is part of the program yet.
+    s.print = [](notes::NoteDocument& note, QWidget* parent) { notes::PrintNote(note, parent); };
+    // No other subsystem that takes a note over (time slips, e-mail, send)
+    // is part of the program yet.
     return s;
 }
 
@@ -101,7 +104,9 @@ manage::ManageServices manageServices()
 {
     manage::ManageServices s;
     s.openNote = noteServices().openNote;
-    // Printing is not part of the program yet: Print shows greyed.
+    s.print = [](const Sticky& record, QWidget* parent) {
+        notes::PrintRecord(record, ProgramState::instance().DataDirectory, parent);
+    };
     return s;
 }
 

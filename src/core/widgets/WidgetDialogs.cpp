@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -273,6 +275,54 @@ int WidgetDialogs::askChoice(const ChoiceRequest& request)
     if (execInItsPlace(dialog) != QDialog::Accepted)
         return request.cancelAnswer;
     return answer;
+}
+
+void WidgetDialogs::applyPrinter(QPrinter& printer, const PrinterChoice& choice)
+{
+    if (!choice.outputFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(choice.outputFile);
+    } else {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        if (!choice.printerName.isEmpty())
+            printer.setPrinterName(choice.printerName);
+    }
+    printer.setCopyCount(std::max(1, choice.copies));
+    if (choice.fromPage > 0 && choice.toPage >= choice.fromPage) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(choice.fromPage, choice.toPage);
+    } else {
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(0, 0);
+    }
+}
+
+Dialogs::PrinterChoice WidgetDialogs::printerOf(const QPrinter& printer)
+{
+    PrinterChoice out;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        out.outputFile = printer.outputFileName();
+    else
+        out.printerName = printer.printerName();
+    out.copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange) {
+        out.fromPage = printer.fromPage();
+        out.toPage = printer.toPage();
+    }
+    return out;
+}
+
+std::optional<Dialogs::PrinterChoice> WidgetDialogs::choosePrinter(const PrinterChoice& current,
+                                                                   const QString& title)
+{
+    QPrinter printer;
+    applyPrinter(printer, current);
+    QPrintDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(title);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printerOf(printer);
 }
 
 } // namespace pinwell

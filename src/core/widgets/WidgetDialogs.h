@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+class QPrinter;
+
 namespace pinwell {
 
 // The dialogs of the running program: real windows.
@@ -20,6 +22,8 @@ public:
     std::optional<int> chooseColor(int initialColor, const QString& title) override;
     std::optional<QString> askText(const TextRequest& request) override;
     int askChoice(const ChoiceRequest& request) override;
+    std::optional<PrinterChoice> choosePrinter(const PrinterChoice& current,
+                                               const QString& title) override;
 
     // Qt's form of a file dialog's type list: "Text (*.TXT *.txt)", each
     // pattern also in lower case, as Linux file names are told apart by case.
@@ -28,6 +32,9 @@ public:
     // part of a QFont and is handed through.
     static QFont toQFont(const FontChoice& font);
     static FontChoice fromQFont(const QFont& font, int color);
+    // A printer choice on a QPrinter, and back.
+    static void applyPrinter(QPrinter& printer, const PrinterChoice& choice);
+    static PrinterChoice printerOf(const QPrinter& printer);
 };
 
 } // namespace pinwell

@@ -37,7 +37,7 @@ std::vector<ScriptedDialogs::Call> ScriptedDialogs::calls(Kind kind) const
 int ScriptedDialogs::unusedAnswers() const
 {
     return int(m_buttons.size() + m_files.size() + m_fonts.size() + m_colors.size() +
-               m_texts.size() + m_choices.size());
+               m_texts.size() + m_choices.size() + m_printers.size());
 }
 
 void ScriptedDialogs::clear()
@@ -49,6 +49,7 @@ void ScriptedDialogs::clear()
     m_colors.clear();
     m_texts.clear();
     m_choices.clear();
+    m_printers.clear();
 }
 
 void ScriptedDialogs::generalError(const QString& mainText, const QString& secondLine,
@@ -107,6 +108,16 @@ std::optional<int> ScriptedDialogs::chooseColor(int initialColor, const QString&
     Call c = makeCall(Kind::Color, title, QString::number(initialColor), {});
     std::optional<int> answer;
     c.answered = take(m_colors, answer);
+    m_calls.push_back(c);
+    return answer;
+}
+
+std::optional<Dialogs::PrinterChoice> ScriptedDialogs::choosePrinter(const PrinterChoice& current,
+                                                                     const QString& title)
+{
+    Call c = makeCall(Kind::Printer, title, current.shownName(), {});
+    std::optional<PrinterChoice> answer;
+    c.answered = take(m_printers, answer);
     m_calls.push_back(c);
     return answer;
 }

@@ -15,7 +15,17 @@ namespace pinwell::platform::testing {
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { GeneralError, MessageBox, SaveFile, OpenFile, Font, Color, Text, Choice };
+    enum class Kind {
+        GeneralError,
+        MessageBox,
+        SaveFile,
+        OpenFile,
+        Font,
+        Color,
+        Text,
+        Choice,
+        Printer
+    };
 
     struct Call
     {
@@ -40,6 +50,10 @@ public:
     void answerColor(std::optional<int> color) { m_colors.push_back(color); }
     void answerText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
     void answerChoice(int answer) { m_choices.push_back(answer); }
+    void answerPrinter(std::optional<PrinterChoice> printer)
+    {
+        m_printers.push_back(std::move(printer));
+    }
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<Call> calls(Kind kind) const;
@@ -57,6 +71,8 @@ public:
     std::optional<int> chooseColor(int initialColor, const QString& title) override;
     std::optional<QString> askText(const TextRequest& request) override;
     int askChoice(const ChoiceRequest& request) override;
+    std::optional<PrinterChoice> choosePrinter(const PrinterChoice& current,
+                                               const QString& title) override;
 
     // Installs a fresh one as the process's dialogs and returns it (owned by
     // the facade; valid until something else is installed).
@@ -72,6 +88,7 @@ private:
     std::deque<std::optional<int>> m_colors;
     std::deque<std::optional<QString>> m_texts;
     std::deque<int> m_choices;
+    std::deque<std::optional<PrinterChoice>> m_printers;
 };
 
 } // namespace pinwell::platform::testing
