@@ -54,6 +54,7 @@ public:
         QString outputFile; // a PDF file instead of a printer
         int copies = 1;
         int fromPage = 0, toPage = 0;
+        int pageSize = -1; // the toolkit's page size id; -1: the printer's own
         // What the printer button shows: the printer, or the PDF's name.
         QString shownName() const;
     };

@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPageSize>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -289,4 +291,58 @@ TEST_F(PrintNoteTest, AChosenFontServesOnePrintOnly)
     const QString second = dir.filePath(QStringLiteral("again.pdf"));
     print(*doc, second);
     EXPECT_FALSE(tool(QStringLiteral("pdffonts"), {second}).contains(QStringLiteral("Serif")));
+}
+
+TEST_F(PrintNoteTest, PartsStandWhereTheyBelongOnLetterAndA4)
+{
+    auto doc = note("Body", [](Sticky& s) { s.TITLEBAR = QStringLiteral("Placed"); });
+    addSlip(*doc, 150, 4000000, QStringLiteral("Placing"));
+    // Each word and where its box starts, in thousandths of an inch from
+    // the paper's corner (x of the left edge, or of the right edge for
+    // right-aligned numbers; y of the band the word sits in).
+    struct Place
+    {
+        const char* word;
+        double x, y;
+        bool right;
+    };
+    const Place places[] = {
+        {"Placed", 729 + 73, 385 + 52, false},
+        {"Created:", 729 + 73, 10458 + 63, false},
+        {"1<", 729 + 5719 + 1531, 10458 + 73, true}, // the page number's right edge
+    };
+    for (const auto& size : {QPageSize::Letter, QPageSize::A4}) {
+        SCOPED_TRACE(int(size));
+        const QString pdf = dir.filePath(QStringLiteral("placed%1.pdf").arg(int(size)));
+        notes::PrintSettings::instance() = notes::PrintSettings{};
+        platform::Dialogs::PrinterChoice choice;
+        choice.outputFile = pdf;
+        choice.pageSize = int(size);
+        whenOptionsShown([&](PrintOptionsWindow* w) {
+            dialogs->answerPrinter(choice);
+            w->printerButton()->click();
+            w->accept();
+        });
+        notes::PrintNote(*doc, nullptr);
+        const QString boxes =
+            tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        for (const Place& p : places) {
+            // A word ending in "<" is matched whole, others by their start.
+            QString text = QString::fromLatin1(p.word);
+            const bool whole = text.endsWith(QLatin1Char('<'));
+            if (whole)
+                text.chop(1);
+            const QRegularExpression word(
+                QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                               "yMax=\"([0-9.]+)\">%1%2</word>")
+                    .arg(QRegularExpression::escape(text),
+                         whole ? QString() : QStringLiteral("[^<]*")));
+            const auto m = word.match(boxes);
+            ASSERT_TRUE(m.hasMatch()) << p.word;
+            const double x = (p.right ? m.captured(3) : m.captured(1)).toDouble() / 72 * 1000;
+            const double y = m.captured(2).toDouble() / 72 * 1000;
+            EXPECT_NEAR(x, p.x, 60) << p.word;
+            EXPECT_NEAR(y, p.y, 150) << p.word;
+        }
+    }
 }

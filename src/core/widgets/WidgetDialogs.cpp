@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -288,6 +289,8 @@ void WidgetDialogs::applyPrinter(QPrinter& printer, const PrinterChoice& choice)
             printer.setPrinterName(choice.printerName);
     }
     printer.setCopyCount(std::max(1, choice.copies));
+    if (choice.pageSize >= 0)
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(choice.pageSize)));
     if (choice.fromPage > 0 && choice.toPage >= choice.fromPage) {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(choice.fromPage, choice.toPage);
@@ -305,6 +308,7 @@ Dialogs::PrinterChoice WidgetDialogs::printerOf(const QPrinter& printer)
     else
         out.printerName = printer.printerName();
     out.copies = printer.copyCount();
+    out.pageSize = int(printer.pageLayout().pageSize().id());
     if (printer.printRange() == QPrinter::PageRange) {
         out.fromPage = printer.fromPage();
         out.toPage = printer.toPage();
