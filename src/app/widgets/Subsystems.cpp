@@ -1,9 +1,13 @@
 #include "app/widgets/Subsystems.h"
 
 #include "converter/ConverterLauncher.h"
+#include "core/ProgramState.h"
 #include "core/TestHooks.h"
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
+#include "net/ListeningSocket.h"
+#include "net/NoteMessage.h"
+#include "net/widgets/SendTo.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
 #include "notes/widgets/NoteWindow.h"
@@ -78,6 +82,23 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
     out.cancel = [job] { job->cancel(); };
     return out;
 }
+void startListener()
+{
+    ProgramState& state = ProgramState::instance();
+    if (state.ListenerThread != 0)
+        return;
+    net::ListenerSettings settings;
+    settings.dataDirectory = state.DataDirectory;
+    settings.port = net::portOrDefault(state.NetworkPort);
+    settings.password = state.NetworkPassword;
+    settings.openReceived = state.NetworkHide == 1;
+    settings.appendSender = state.NetworkSenderName == 1;
+    settings.entryPer = state.EntryPer;
+    settings.inboxSubject = Translate(250);
+    net::ListeningSocket::start(settings, [](const NoteArgument& argument) {
+        noteServices().openNote(NoteMode::Received, argument);
+    });
+}
 } // namespace
 
 notes::NoteServices noteServices()
@@ -87,6 +108,12 @@ notes::NoteServices noteServices()
         showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
     s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
+    s.sendTo = [](notes::NoteDocument& note, QWidget* parent, int entry) {
+        // The text as the window shows it, all tabs.
+        Sticky copy = note.record();
+        copy.NOTETEXT = note.composed(true);
+        net::sendNoteTo(copy, entry, parent);
+    };
     // No other subsystem that takes a note over (properties, time slips,
     // print, e-mail, send) is part of the program yet.
     return s;
@@ -119,6 +146,7 @@ control::ControlServices controlServices()
     s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
+    s.startListener = startListener;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);
