@@ -116,24 +116,6 @@ bool allowedInXml(char32_t c)
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text without the characters XML 1.0 cannot carry (control characters,
-// lone surrogates, U+FFFE and U+FFFF).
-QString xmlSafe(const QString& in)
-{
-    QString out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const QChar c = in.at(i);
-        if (c.isHighSurrogate() && i + 1 < in.size() && in.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += in.at(++i);
-        } else if (!c.isSurrogate() && allowedInXml(c.unicode())) {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Writes a text element; CR goes as a character reference, since a reader
 // turns a literal CR LF into LF.
 void writeText(QXmlStreamWriter& w, const char* name, const QString& value)
@@ -246,6 +228,22 @@ bool refuse(QString* why, const QString& reason)
 }
 
 } // namespace
+
+QString xmlSafe(const QString& in)
+{
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in.at(i);
+        if (c.isHighSurrogate() && i + 1 < in.size() && in.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += in.at(++i);
+        } else if (!c.isSurrogate() && allowedInXml(c.unicode())) {
+            out += c;
+        }
+    }
+    return out;
+}
 
 quint16 portOrDefault(int port)
 {

@@ -26,6 +26,10 @@ inline constexpr int MaxDocumentElements = 64;
 // a signed 16-bit field is read back as its 16 bits.
 quint16 portOrDefault(int port);
 
+// The text without the characters XML 1.0 cannot carry (control characters
+// other than tab and line ends, lone surrogates, U+FFFE and U+FFFF).
+QString xmlSafe(const QString& text);
+
 // What a received document holds. `note` has the 22 fields of the record as
 // sent and NOTETEXT as stored text (tab markers as bytes, CR LF line ends,
 // no sound header), every text cut to its field's size and every number

@@ -7,6 +7,7 @@
 #include "manage/widgets/ManageNotes.h"
 #include "net/ListeningSocket.h"
 #include "net/NoteMessage.h"
+#include "net/widgets/ConnectionBrowse.h"
 #include "net/widgets/SendTo.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
@@ -147,6 +148,7 @@ control::ControlServices controlServices()
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
     s.startListener = startListener;
+    s.addressBook = net::runConnectionBrowse;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);
