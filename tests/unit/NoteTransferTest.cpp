@@ -309,9 +309,15 @@ TEST_F(NoteTransferTest, WhatTheSenderHearsWhenNothingTakesTheNote)
     // A listener waiting for its start-up download closes connections unread.
     ProgramState::instance().StartupRetry = 1;
     listen();
+    // Closed before or after the message went out: either way it did not go.
     const SendResult waiting = sendAndWait(request(sampleNote(), {}, {}));
-    EXPECT_EQ(waiting.outcome, SendResult::Outcome::NoAnswer);
-    EXPECT_EQ(sendOutcomeMessage({}, waiting).secondLine,
+    EXPECT_TRUE(waiting.outcome == SendResult::Outcome::NoAnswer ||
+                waiting.outcome == SendResult::Outcome::WriteFailed)
+        << int(waiting.outcome);
+    EXPECT_EQ(sendOutcomeMessage({}, waiting).mainText, QStringLiteral("m249"));
+    SendResult silent;
+    silent.outcome = SendResult::Outcome::NoAnswer;
+    EXPECT_EQ(sendOutcomeMessage({}, silent).secondLine,
               QStringLiteral("No answer from the recipient."));
     ProgramState::instance().StartupRetry = 0;
     spin(400); // the listener sees it at its next look
