@@ -6,6 +6,7 @@
 #include "net/ListeningSocket.h"
 #include "net/NoteMessage.h"
 #include "net/SendNote.h"
+#include "platform/WindowRegistry.h"
 #include "platform/store/Database.h"
 #include "support/QtPrint.h"
 
@@ -402,4 +403,70 @@ TEST_F(NoteTransferTest, PortZeroSendsToTheDefaultPort)
     }
     listen();
     EXPECT_EQ(sendAndWait(sendRequest(sampleNote(), a, {})).outcome, SendResult::Outcome::Accepted);
+}
+
+TEST_F(NoteTransferTest, OneAtATimeSixteenWaitingTheRestClosedAndAQuickStop)
+{
+    listen();
+    const QByteArray hex = encipherDocument(writeNoteDocument(sampleNote(), {}, {}));
+    // A sender that never finishes holds the listener for its two seconds.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, settings.port);
+    ASSERT_TRUE(slow.waitForConnected(2000));
+    slow.write(hex.left(10));
+    ASSERT_TRUE(slow.waitForBytesWritten(1000));
+    spin(100);
+
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < ListenerMaxWaiting + 8; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QHostAddress::LocalHost, settings.port);
+        ASSERT_TRUE(crowd.back()->waitForConnected(2000));
+    }
+    spin(300);
+    int closed = 0;
+    for (auto& s : crowd) {
+        s->waitForReadyRead(1);
+        closed += s->state() != QAbstractSocket::ConnectedState;
+    }
+    EXPECT_EQ(closed, 8);
+    crowd.clear();
+    slow.abort();
+
+    // Still taking notes; then a stop ends it well within a second, even
+    // with a sender in the middle of its message.
+    EXPECT_EQ(sendAndWait(request(sampleNote(), {}, {})).outcome, SendResult::Outcome::Accepted);
+    QTcpSocket middle;
+    middle.connectToHost(QHostAddress::LocalHost, settings.port);
+    ASSERT_TRUE(middle.waitForConnected(2000));
+    middle.write(hex.left(100));
+    middle.waitForBytesWritten(1000);
+    spin(100);
+    QElapsedTimer t;
+    t.start();
+    listener->stop();
+    listener = nullptr;
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(ProgramState::instance().ListenerThread, 0);
+}
+
+TEST_F(NoteTransferTest, APortInUseIsSaidOnceAndTheWindowStays)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    settings.port = holder.serverPort();
+    ::testing::internal::CaptureStderr();
+    listener = ListeningSocket::start(settings, {});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(listener->isListening());
+    EXPECT_NE(said.find("cannot use port " + std::to_string(settings.port)), std::string::npos)
+        << said;
+    EXPECT_EQ(ProgramState::instance().ListenerThread, listener->windowId());
+    EXPECT_NE(listener->windowId(), 0);
+    // The control window's close-down reaches it as a posted event.
+    ASSERT_TRUE(platform::WindowRegistry::instance().post(listener->windowId(),
+                                                          platform::Event::CloseDown));
+    spin(50);
+    EXPECT_EQ(ProgramState::instance().ListenerThread, 0);
+    listener = nullptr;
 }
