@@ -61,6 +61,9 @@ void sendNoteTo(const Sticky& note, int entry, QWidget* parent)
         QApplication::beep();
         return;
     }
+    // A session that is ending does not wait for anyone to read it.
+    if (ProgramState::instance().ShuttingDown != 0)
+        return;
     const SendMessage m = sendOutcomeMessage(request, result);
     platform::Dialogs::instance().generalError(m.mainText, m.secondLine, m.title);
 }
