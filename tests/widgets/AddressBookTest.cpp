@@ -189,6 +189,15 @@ TEST_F(AddressBookTest, TheBrowseListsByNameAndLocation)
                      browse.list()->topLevelItem(i)->text(1);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Adam/Home"), QStringLiteral("adam/Work"),
                                   QStringLiteral("Zoe/Home")}));
+    // Typing a name's start finds it.
+    browse.list()->keyboardSearch(QStringLiteral("zo"));
+    EXPECT_EQ(browse.list()->currentItem()->text(0), QStringLiteral("Zoe"));
+
+    // The form shows an entry without letting it change.
+    ConnectionForm view(ConnectionRequest::View, dir.path(), browse.entries()[2]);
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("View Record"));
+    EXPECT_EQ(view.nameEntry()->text(), QStringLiteral("Zoe"));
+    EXPECT_TRUE(view.nameEntry()->isReadOnly());
 }
 
 TEST_F(AddressBookTest, ExportNamesGetTheExtensionOnlyWhenTheyLackIt)
