@@ -7,6 +7,7 @@
 #include <memory>
 
 class QObject;
+class QWidget;
 
 namespace pinwell {
 namespace platform {
@@ -68,6 +69,8 @@ struct ControlServices
     std::function<void()> restoreRollBackCopy;
     // The About box, modal.
     std::function<void()> about;
+    // The address book, modal over `parent` (the options window opens it).
+    std::function<void(QWidget* parent)> addressBook;
 
     // ---- clipboard log, network, synchronisation ----
     // The clipboard log's recorder: called at every change of the clipboard.

@@ -220,10 +220,9 @@ TEST_F(NoteCommandsTest, MenuNumbersWithNetworkingOffAndWithThreeAddresses)
     EXPECT_EQ(byNumber.at(10)->text(), QStringLiteral("Ben - Lab && Co"));
     EXPECT_EQ(byNumber.at(12)->text(), QStringLiteral("Message 15"));
     EXPECT_EQ(byNumber.at(18)->text(), QStringLiteral("Message 21"));
-    EXPECT_FALSE(byNumber.at(10)->isEnabled()); // sending is not part of the program yet
-    EXPECT_FALSE(w->chooseMenuEntry(10));
+    EXPECT_TRUE(byNumber.at(10)->isEnabled());
 
-    // Once the sending window is there, entry 10 sends to the second entry.
+    // Entry 10 sends to the second entry.
     int sentTo = 0;
     // It sends the text as the box shows it, not as it was last saved.
     QString sentText;

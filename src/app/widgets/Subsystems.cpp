@@ -6,6 +6,10 @@
 #include "core/TestHooks.h"
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
+#include "net/ListeningSocket.h"
+#include "net/NoteMessage.h"
+#include "net/widgets/ConnectionBrowse.h"
+#include "net/widgets/SendTo.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
 #include "notes/widgets/MainProperties.h"
@@ -82,6 +86,23 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
     out.cancel = [job] { job->cancel(); };
     return out;
 }
+void startListener()
+{
+    ProgramState& state = ProgramState::instance();
+    if (state.ListenerThread != 0)
+        return;
+    net::ListenerSettings settings;
+    settings.dataDirectory = state.DataDirectory;
+    settings.port = net::portOrDefault(state.NetworkPort);
+    settings.password = state.NetworkPassword;
+    settings.openReceived = state.NetworkHide == 1;
+    settings.appendSender = state.NetworkSenderName == 1;
+    settings.entryPer = state.EntryPer;
+    settings.inboxSubject = Translate(250);
+    net::ListeningSocket::start(settings, [](const NoteArgument& argument) {
+        noteServices().openNote(NoteMode::Received, argument);
+    });
+}
 } // namespace
 
 notes::NoteServices noteServices()
@@ -95,8 +116,13 @@ notes::NoteServices noteServices()
     };
     s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
     s.print = [](notes::NoteDocument& note, QWidget* parent) { notes::PrintNote(note, parent); };
-    // No other subsystem that takes a note over (time slips, e-mail, send)
-    // is part of the program yet.
+    s.sendTo = [](notes::NoteDocument& note, QWidget* parent, int entry) {
+        // The text as the window shows it, all tabs.
+        Sticky copy = note.record();
+        copy.NOTETEXT = note.composed(true);
+        net::sendNoteTo(copy, entry, parent);
+    };
+    // Time slips and e-mail are not part of the program yet.
     return s;
 }
 
@@ -131,6 +157,8 @@ control::ControlServices controlServices()
     s.clipboardLog = [](bool) { cliplog::ClipboardViewer::start(noteServices().openNote); };
     s.exitStep = ApplicationExitStep;
     s.notesFileCheck = notesFileCheck;
+    s.startListener = startListener;
+    s.addressBook = net::runConnectionBrowse;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);
