@@ -13,8 +13,10 @@
 #include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
 #include "sync/NotesFileCheck.h"
+#include "timeslips/widgets/MainTimeSlip.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 
 namespace pinwell::app {
 
@@ -87,6 +89,13 @@ notes::NoteServices noteServices()
         showWhenOpen(new NoteWindow(mode, argument, noteServices()));
     };
     s.attach = [](notes::NoteDocument& note, QWidget* parent) { notes::AttachNote(note, parent); };
+    s.timeSlips = [](notes::NoteDocument& note, QWidget* parent) {
+        timeslips::MainTimeSlip(note.record(), QFileInfo(note.filePath()).absolutePath(), parent);
+    };
+    s.newTimeSlip = [](notes::NoteDocument& note, QWidget* parent) {
+        timeslips::NewTimeSlipForNote(note.record(), QFileInfo(note.filePath()).absolutePath(),
+                                      parent);
+    };
     // No other subsystem that takes a note over (properties, time slips,
     // print, e-mail, send) is part of the program yet.
     return s;
