@@ -2,8 +2,11 @@
 
 #include "converter/ConverterLauncher.h"
 #include "core/TestHooks.h"
+#include "mail/widgets/GetEmailAddress.h"
+#include "mail/widgets/SendNoteByMail.h"
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
+#include "notes/NoteDocument.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
 #include "notes/widgets/NoteWindow.h"
@@ -95,6 +98,22 @@ notes::NoteServices noteServices()
     s.newTimeSlip = [](notes::NoteDocument& note, QWidget* parent) {
         timeslips::NewTimeSlipForNote(note.record(), QFileInfo(note.filePath()).absolutePath(),
                                       parent);
+    };
+    s.email = [](notes::NoteDocument& note, QWidget* parent) {
+        Sticky& rec = note.record();
+        // A note without an address asks for one and keeps it.
+        if (rec.EMAIL.trimmed().isEmpty()) {
+            const QString address = mail::GetEmailAddress(parent);
+            if (address.isEmpty())
+                return;
+            rec.EMAIL = address;
+        }
+        const auto& tabs = note.tabs();
+        const int current = note.currentTab();
+        const QString body = current >= 1 && current <= int(tabs.size())
+                                 ? tabs[size_t(current - 1)].text
+                                 : QString();
+        mail::SendNoteByMail(rec.EMAIL, rec.SUBJECT, body);
     };
     // No other subsystem that takes a note over (properties, time slips,
     // print, e-mail, send) is part of the program yet.
