@@ -246,14 +246,14 @@ TEST_F(NoteCommandsTest, HandOversAreGreyedUntilTheirWindowsExist)
     ASSERT_NE(w, nullptr);
     std::unique_ptr<QMenu> menu(w->buildMenu(nullptr));
     const auto byNumber = actions(menu.get());
-    for (int n : {8, 17, 19, 20, 25})
+    for (int n : {17, 25})
         EXPECT_FALSE(byNumber.at(n)->isEnabled()) << n;
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 16, 21, 22, 23, 24, 26}) // 24: Attach
+    // 8: E-mail, 19 and 20: time slips, 24: Attach
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 16, 19, 20, 21, 22, 23, 24, 26})
         EXPECT_TRUE(byNumber.at(n)->isEnabled()) << n;
     EXPECT_FALSE(w->toolbarButton(NoteWindow::PrintButton)->isEnabled());
     EXPECT_FALSE(w->toolbarButton(NoteWindow::PropertiesButton)->isEnabled());
     ctrl(w, Qt::Key_P); // nothing happens, nothing breaks
-    ctrl(w, Qt::Key_E);
 
     // The properties window, once it exists, may rename and remove tabs:
     // the window shows its tabs again afterwards.
