@@ -86,9 +86,10 @@ NewTimeSlipWindow::NewTimeSlipWindow(Request request, Sticky3Table& table, QWidg
     m_weekday->setObjectName(QStringLiteral("WEEKDAY"));
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName(QStringLiteral("ELAPSED"));
-    QFont narrow(QStringLiteral("Arial Narrow"));
-    narrow.setStretch(QFont::Condensed);
-    narrow.setPointSizeF(m_elapsed->font().pointSizeF());
+    // A narrow face where there is one, at the size of the other texts.
+    QFont narrow = m_elapsed->font();
+    narrow.setFamilies({QStringLiteral("Arial Narrow"), narrow.family()});
+    narrow.setStretch(QFont::SemiCondensed);
     m_elapsed->setFont(narrow);
     m_time = entry("LOGTIME", this);
     m_hours = entry("HOURS", this);
@@ -110,7 +111,7 @@ NewTimeSlipWindow::NewTimeSlipWindow(Request request, Sticky3Table& table, QWidg
     m_stopwatch->setObjectName(QStringLiteral("STOPWATCH"));
     m_rounding = new QPushButton(QStringLiteral("..."), this);
     m_rounding->setObjectName(QStringLiteral("ROUNDING"));
-    m_rounding->setToolTip(Translate(230).section(u'|', 0, 0));
+    m_rounding->setToolTip(Translate(230).split(u'|').join(u'\n'));
     for (QPushButton* b : {m_cancel, m_stopwatch, m_rounding})
         b->setAutoDefault(false);
 
@@ -141,6 +142,7 @@ NewTimeSlipWindow::NewTimeSlipWindow(Request request, Sticky3Table& table, QWidg
     grid->setColumnStretch(3, 1);
     for (QLineEdit* e : {m_date, m_time, m_hours, m_rate})
         e->setMinimumWidth(units.x(70));
+    m_rounding->setFixedWidth(m_erase->sizeHint().width() * 2);
     m_comment->setMinimumWidth(units.x(200));
 
     auto* buttons = new QHBoxLayout;
