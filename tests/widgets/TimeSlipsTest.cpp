@@ -195,6 +195,25 @@ TEST_F(TimeSlipsTest, ListShowsTheNotesSlipsWithTotalsAndSortsNumbersAsNumbers)
     EXPECT_EQ(none.totals()->text(), QStringLiteral("Hours: 0.00"));
 }
 
+TEST_F(TimeSlipsTest, AFailedReadKeepsTheListAndTheTotals)
+{
+    addSlip(note, QStringLiteral("kept"), 150, 4000000);
+    MainTimeSlipWindow w(note, dir.path());
+    ASSERT_EQ(w.totals()->text(), QStringLiteral("Hours: 1.50      Total: 60.00"));
+    // The notes file is replaced by one that is not a data file.
+    QFile junk(dir.filePath(QStringLiteral("junk")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    ASSERT_EQ(::rename(QFile::encodeName(junk.fileName()).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("JOTBOX.TPS"))).constData()),
+              0);
+    EXPECT_FALSE(w.refresh());
+    EXPECT_EQ(w.totals()->text(), QStringLiteral("Hours: 1.50      Total: 60.00"));
+    EXPECT_EQ(column(w.list(), 1), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the normal cursor is back
+}
+
 TEST_F(TimeSlipsTest, InsertChangeAndDeleteWriteTheFileAndRefreshListAndTotals)
 {
     MainTimeSlipWindow w(note, dir.path());
