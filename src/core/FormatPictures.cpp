@@ -359,6 +359,19 @@ QString Picture::formatText(const QString& text) const
     return fromCodePoints(cps);
 }
 
+QString Picture::formatDigits(const QString& plain) const
+{
+    if (m_kind != Kind::Number)
+        return {};
+    std::optional<Digits> d = readDigits(plain);
+    if (!d || plain.trimmed().isEmpty())
+        return {};
+    if (m_blank && d->whole == u"0" &&
+        std::all_of(d->fraction.begin(), d->fraction.end(), [](QChar c) { return c == u'0'; }))
+        return QString(m_width, u' ');
+    return render(*d, m_width, m_decimals, m_zeroFill);
+}
+
 std::optional<qint64> Picture::deformat(const QString& text) const
 {
     switch (m_kind) {
@@ -428,6 +441,19 @@ std::optional<double> Picture::deformatDecimal(const QString& text) const
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<QString> Picture::deformatDigits(const QString& text) const
+{
+    if (m_kind != Kind::Number)
+        return std::nullopt;
+    std::optional<Digits> d = readDigits(text);
+    if (!d || (d->negative && !m_signed))
+        return std::nullopt;
+    roundTo(*d, m_decimals);
+    normalise(*d);
+    return (d->negative ? QStringLiteral("-") : QString()) + d->whole +
+           (m_decimals > 0 ? u'.' + d->fraction : QString());
 }
 
 QString Picture::deformatText(const QString& text) const

@@ -83,6 +83,10 @@ public:
     QString formatDecimal(double value) const;
     // Text pictures only; empty for other kinds.
     QString formatText(const QString& text) const;
+    // Number pictures, exact for any size: the value as plain decimal text
+    // ("-1234.5", "7"), as store::plainDecimalText writes it. Empty for other
+    // kinds and for text that is not such a number.
+    QString formatDigits(const QString& plain) const;
 
     // Reads a date, a time or a whole number. nullopt when the text does not
     // read as one, for a number with a fraction, for a minus sign where the
@@ -90,6 +94,10 @@ public:
     std::optional<qint64> deformat(const QString& text) const;
     // Reads a number rounded to the picture's decimal places.
     std::optional<double> deformatDecimal(const QString& text) const;
+    // Number pictures, exact: the number read as plain decimal text rounded
+    // to the picture's places ("-0.50" for "-.5" with two). nullopt when the
+    // text does not read or has a minus sign where the picture has none.
+    std::optional<QString> deformatDigits(const QString& text) const;
     // Text pictures: the text cut to the width with trailing blanks removed.
     // Empty for other kinds.
     QString deformatText(const QString& text) const;

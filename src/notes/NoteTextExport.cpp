@@ -5,8 +5,6 @@
 #include "notes/NoteEditing.h"
 #include "platform/store/TextFile.h"
 
-#include <limits>
-
 namespace pinwell::notes {
 
 QString withTextExtension(const QString& fileName)
@@ -17,38 +15,21 @@ QString withTextExtension(const QString& fileName)
     return fileName + QStringLiteral(".txt");
 }
 
-QString plainDecimal(qint64 units, int places)
+QString plainDecimal(store::WideUnits units, int places)
 {
-    const bool negative = units < 0;
-    // Through unsigned so that the most negative value has a magnitude too.
-    quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
-    quint64 scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
-    QString text = QString::number(magnitude / scale);
-    QString fraction = QString::number(magnitude % scale).rightJustified(places, QLatin1Char('0'));
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (places > 0 && !fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    if (negative && magnitude != 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
+    QString text = store::plainDecimalText(units, places);
+    if (places > 0) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-qint64 slipAmountCents(const store::Decimal<2>& hours, const store::Decimal<5>& rate)
+store::WideUnits slipAmountCents(const store::Decimal<2>& hours, const store::Decimal<5>& rate)
 {
-    // Both fields hold up to 13 digits: the product needs more than 64 bits.
-    __extension__ typedef __int128 Wide;
-    const Wide product = Wide(hours.units) * Wide(rate.units); // units of 10^-7
-    const Wide scale = 100000;                                 // 10^-7 -> 10^-2
-    const Wide half = scale / 2;
-    Wide cents = product >= 0 ? (product + half) / scale : -((-product + half) / scale);
-    if (cents > Wide(std::numeric_limits<qint64>::max()))
-        cents = std::numeric_limits<qint64>::max();
-    if (cents < Wide(std::numeric_limits<qint64>::min()))
-        cents = std::numeric_limits<qint64>::min();
-    return qint64(cents);
+    return store::roundedProduct<2>(hours, rate);
 }
 
 QStringList saveAsTextLines(const std::vector<NoteTab>& tabs, const std::vector<Sticky3>& slips)

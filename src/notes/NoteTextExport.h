@@ -25,10 +25,11 @@ QStringList saveAsTextLines(const std::vector<NoteTab>& tabs, const std::vector<
 // A decimal held as whole units of 10^-places, as plain text: no padding,
 // no trailing zeros after the point, no point for whole numbers ("1.5",
 // "40", "-0.25").
-QString plainDecimal(qint64 units, int places);
+QString plainDecimal(store::WideUnits units, int places);
 
-// hours x rate rounded half away from zero to two places, in cents.
-qint64 slipAmountCents(const store::Decimal<2>& hours, const store::Decimal<5>& rate);
+// hours x rate rounded half away from zero to two places, in cents; exact
+// for any two fields.
+store::WideUnits slipAmountCents(const store::Decimal<2>& hours, const store::Decimal<5>& rate);
 
 // Creates (or empties) the file and writes the lines, each ended by CR LF, in
 // UTF-8. 0 on success, else the store's error code with the system's

@@ -275,6 +275,51 @@ TEST(Pictures, ReadsDecimalsRoundedToThePicture)
     }
 }
 
+// Digit strings: decimals of any size shown and read without a double.
+TEST(Pictures, DigitStringsAreExact)
+{
+    struct
+    {
+        const char* picture;
+        const char* plain;
+        const char* shown;
+    } const formats[] = {
+        {"n-13.2", "-1234.5", "     -1234.50"},
+        {"n-13.2", "2.675", "         2.68"},
+        {"n-18.5", "12345678.123456", "    12345678.12346"},
+        {"n7.02", "99999.99", "#######"}, // eight characters do not fit in seven
+        {"n-30.2", "9999999999998000000.00", "        9999999999998000000.00"},
+        {"n-13.2b", "0.00", "             "},
+        {"n-13.2", "1,5", ""},
+    };
+    for (const auto& c : formats)
+        EXPECT_EQ(Picture::parse(QString::fromLatin1(c.picture))
+                      .formatDigits(QString::fromLatin1(c.plain)),
+                  QString::fromLatin1(c.shown))
+            << c.picture << " " << c.plain;
+
+    struct
+    {
+        const char* picture;
+        const char* text;
+        std::optional<QString> plain;
+    } const reads[] = {
+        {"n-13.2", " -.5 ", QStringLiteral("-0.50")},
+        {"n-18.5", "0.333335", QStringLiteral("0.33334")},
+        {"n-13.2", "123456789012345678901234.005", QStringLiteral("123456789012345678901234.01")},
+        {"n-13.2", "", QStringLiteral("0.00")},
+        {"n-13.2", "-0.001", QStringLiteral("0.00")},
+        {"n7.02", "-1", std::nullopt},
+        {"n7.02", "1,5", std::nullopt},
+        {"s20", "1", std::nullopt},
+    };
+    for (const auto& c : reads)
+        EXPECT_EQ(Picture::parse(QString::fromLatin1(c.picture))
+                      .deformatDigits(QString::fromLatin1(c.text)),
+                  c.plain)
+            << c.picture << " " << c.text;
+}
+
 struct ReadCase
 {
     const char* locale;

@@ -82,6 +82,9 @@ TEST_F(NoteTextExportTest, NumbersArePlainDecimals)
     EXPECT_EQ(slipAmountCents(H{-1}, R{50000}), -1);
     // Thirteen digits each: the product is beyond 64 bits before it is scaled.
     EXPECT_EQ(slipAmountCents(H{99999999999}, R{99999999999}), 99999999998000000);
+    // The widest fields: the amount itself is beyond 64 bits and is written whole.
+    EXPECT_EQ(plainDecimal(slipAmountCents(H{9999999999999}, R{9999999999999}), 2),
+              QStringLiteral("9999999999998000000"));
 }
 
 TEST_F(NoteTextExportTest, ThreeTabsAndTwoTimeSlipsAsFileBytes)

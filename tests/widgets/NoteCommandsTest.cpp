@@ -245,14 +245,25 @@ TEST_F(NoteCommandsTest, HandOversAreGreyedUntilTheirWindowsExist)
     ASSERT_NE(w, nullptr);
     std::unique_ptr<QMenu> menu(w->buildMenu(nullptr));
     const auto byNumber = actions(menu.get());
-    for (int n : {8, 19, 20})
-        EXPECT_FALSE(byNumber.at(n)->isEnabled()) << n;
-    // 17: Properties, 24: Attach, 25: Print
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 16, 17, 21, 22, 23, 24, 25, 26})
+    // With the program's services every hand-over is on (8: E-mail, 17:
+    // Properties, 19 and 20: time slips, 24: Attach, 25: Print) ...
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26})
         EXPECT_TRUE(byNumber.at(n)->isEnabled()) << n;
     EXPECT_TRUE(w->toolbarButton(NoteWindow::PrintButton)->isEnabled());
     EXPECT_TRUE(w->toolbarButton(NoteWindow::PropertiesButton)->isEnabled());
-    ctrl(w, Qt::Key_E); // nothing happens, nothing breaks
+    // ... and one whose window is not there is greyed, its key doing nothing.
+    for (notes::NoteServices::HandOver* h :
+         {&w->services().email, &w->services().properties, &w->services().timeSlips,
+          &w->services().newTimeSlip, &w->services().print})
+        *h = {};
+    {
+        std::unique_ptr<QMenu> greyed(w->buildMenu(nullptr));
+        const auto off = actions(greyed.get());
+        for (int n : {8, 17, 19, 20, 25})
+            EXPECT_FALSE(off.at(n)->isEnabled()) << n;
+    }
+    ctrl(w, Qt::Key_P);
+    ctrl(w, Qt::Key_E);
 
     // The properties window, once it exists, may rename and remove tabs:
     // the window shows its tabs again afterwards.

@@ -4,12 +4,15 @@
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
 #include "core/TestHooks.h"
+#include "mail/widgets/GetEmailAddress.h"
+#include "mail/widgets/SendNoteByMail.h"
 #include "manage/widgets/FindWindow.h"
 #include "manage/widgets/ManageNotes.h"
 #include "net/ListeningSocket.h"
 #include "net/NoteMessage.h"
 #include "net/widgets/ConnectionBrowse.h"
 #include "net/widgets/SendTo.h"
+#include "notes/NoteDocument.h"
 #include "notes/RescueFile.h"
 #include "notes/widgets/AttachNote.h"
 #include "notes/widgets/MainProperties.h"
@@ -21,8 +24,10 @@
 #include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
 #include "sync/NotesFileCheck.h"
+#include "timeslips/widgets/MainTimeSlip.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 
 namespace pinwell::app {
 
@@ -122,7 +127,29 @@ notes::NoteServices noteServices()
         copy.NOTETEXT = note.composed(true);
         net::sendNoteTo(copy, entry, parent);
     };
-    // Time slips and e-mail are not part of the program yet.
+    s.timeSlips = [](notes::NoteDocument& note, QWidget* parent) {
+        timeslips::MainTimeSlip(note.record(), QFileInfo(note.filePath()).absolutePath(), parent);
+    };
+    s.newTimeSlip = [](notes::NoteDocument& note, QWidget* parent) {
+        timeslips::NewTimeSlipForNote(note.record(), QFileInfo(note.filePath()).absolutePath(),
+                                      parent);
+    };
+    s.email = [](notes::NoteDocument& note, QWidget* parent) {
+        Sticky& rec = note.record();
+        // A note without an address asks for one and keeps it.
+        if (rec.EMAIL.trimmed().isEmpty()) {
+            const QString address = mail::GetEmailAddress(parent);
+            if (address.isEmpty())
+                return;
+            rec.EMAIL = address;
+        }
+        const auto& tabs = note.tabs();
+        const int current = note.currentTab();
+        const QString body = current >= 1 && current <= int(tabs.size())
+                                 ? tabs[size_t(current - 1)].text
+                                 : QString();
+        mail::SendNoteByMail(rec.EMAIL, rec.SUBJECT, body);
+    };
     return s;
 }
 
