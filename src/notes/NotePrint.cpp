@@ -3,38 +3,10 @@
 #include "core/FormatPictures.h"
 #include "core/NoteText.h"
 #include "core/ProgramState.h"
+#include "notes/NoteTextExport.h"
 #include "platform/store/StoreError.h"
 
 namespace pinwell::notes {
-
-Cents slipAmount(qint64 hoursHundredths, qint64 rateUnits)
-{
-    // hundredths × 100,000ths = 10^-7; to cents: divide by 10^5.
-    const __int128 product = __int128(hoursHundredths) * __int128(rateUnits);
-    const __int128 scale = 100000;
-    const __int128 magnitude = product < 0 ? -product : product;
-    const __int128 cents = (magnitude + scale / 2) / scale;
-    return product < 0 ? -cents : cents;
-}
-
-QString decimalText(__int128 units, int places)
-{
-    const bool negative = units < 0;
-    // The magnitude without overflow for the lowest value.
-    unsigned __int128 magnitude =
-        negative ? (unsigned __int128)0 - (unsigned __int128)units : (unsigned __int128)units;
-    QString digits;
-    do {
-        digits.prepend(QLatin1Char(char('0' + int(magnitude % 10))));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (places > 0) {
-        while (digits.size() <= places)
-            digits.prepend(QLatin1Char('0'));
-        digits.insert(digits.size() - places, QLatin1Char('.'));
-    }
-    return negative ? QLatin1Char('-') + digits : digits;
-}
 
 Timesheet timesheetOf(const std::vector<Sticky3>& slips)
 {
@@ -45,7 +17,7 @@ Timesheet timesheetOf(const std::vector<Sticky3>& slips)
         line.comment = s.SUBJECT;
         line.hours = s.HOURS.units;
         line.rate = s.RATE.units;
-        line.amount = slipAmount(line.hours, line.rate);
+        line.amount = slipAmountCents(s.HOURS, s.RATE);
         out.totalHours += line.hours;
         out.totalAmount += line.amount;
         out.lines.push_back(std::move(line));

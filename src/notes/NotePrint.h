@@ -2,6 +2,7 @@
 
 #include "core/Tables.h"
 #include "platform/Dialogs.h"
+#include "platform/store/Decimal.h"
 
 #include <QString>
 #include <vector>
@@ -13,16 +14,9 @@ namespace pinwell::notes {
 
 struct NoteTab;
 
-// Amounts in cents: the product of the widest hours and rate the fields hold
-// passes 64 bits.
-using Cents = __int128;
-
-// hours (hundredths) × rate (100,000ths), in cents, rounded half away from
-// zero; exact for every pair the fields can hold.
-Cents slipAmount(qint64 hoursHundredths, qint64 rateUnits);
-// A number of whole units with `places` decimals as text ("-12.51"); never
-// rounded, never "#".
-QString decimalText(__int128 units, int places);
+// Amounts in cents (slipAmountCents of NoteTextExport.h): the product of the
+// widest hours and rate the fields hold passes 64 bits.
+using Cents = store::WideUnits;
 
 struct TimesheetLine
 {

@@ -3,6 +3,7 @@
 #include "notes/NotePrint.h"
 
 #include "core/NoteText.h"
+#include "notes/NoteTextExport.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -26,10 +27,14 @@ TEST(NotePrintTest, AmountsAreExactAndRoundHalfAwayFromZero)
         {-1, 50000, -1},        {0, 99999999999, 0},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(slipAmount(c.hours, c.rate) == c.cents) << c.hours << " x " << c.rate;
+        EXPECT_TRUE(slipAmountCents(store::Decimal<2>{c.hours}, store::Decimal<5>{c.rate}) ==
+                    c.cents)
+            << c.hours << " x " << c.rate;
     // The widest the fields hold: past 64 bits even in cents.
-    EXPECT_EQ(decimalText(slipAmount(999999999999, 9999999999999), 2),
-              QStringLiteral("999999999998900000.00"));
+    EXPECT_EQ(
+        store::plainDecimalText(
+            slipAmountCents(store::Decimal<2>{999999999999}, store::Decimal<5>{9999999999999}), 2),
+        QStringLiteral("999999999998900000.00"));
 }
 
 TEST(NotePrintTest, TotalsSumTheRoundedAmounts)
@@ -66,7 +71,7 @@ TEST(NotePrintTest, DecimalTexts)
         {std::numeric_limits<qint64>::min(), 2, "-92233720368547758.08"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decimalText(c.units, c.places), QString::fromLatin1(c.text));
+        EXPECT_EQ(store::plainDecimalText(c.units, c.places), QString::fromLatin1(c.text));
 }
 
 TEST(NotePrintTest, TheTextThatPrints)

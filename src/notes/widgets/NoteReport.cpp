@@ -245,11 +245,11 @@ void NoteReport::paintPage(QPainter& painter, int page) const
                 &painter, QPointF(l.px(BandX + CommentX), item.y + l.px(10)));
             painter.restore();
             painter.drawText(numberBox(item.y, 4740, 917), Qt::AlignRight | Qt::AlignVCenter,
-                             decimalText(s.hours, 2));
+                             store::plainDecimalText(s.hours, 2));
             painter.drawText(numberBox(item.y, 5698, 729), Qt::AlignRight | Qt::AlignVCenter,
-                             decimalText(s.rate, 5));
+                             store::plainDecimalText(s.rate, 5));
             painter.drawText(numberBox(item.y, 6438, 792), Qt::AlignRight | Qt::AlignVCenter,
-                             decimalText(s.amount, 2));
+                             store::plainDecimalText(s.amount, 2));
             break;
         }
         case Layout::Kind::Totals: {
@@ -261,9 +261,11 @@ void NoteReport::paintPage(QPainter& painter, int page) const
             painter.setFont(l.totalsFont);
             const qreal h = l.px(166);
             painter.drawText(QRectF(l.px(BandX + 4740), item.y + l.px(42), l.px(917), h),
-                             Qt::AlignRight | Qt::AlignVCenter, decimalText(sheet.totalHours, 2));
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             store::plainDecimalText(sheet.totalHours, 2));
             painter.drawText(QRectF(l.px(BandX + 6115), item.y + l.px(42), l.px(1115), h),
-                             Qt::AlignRight | Qt::AlignVCenter, decimalText(sheet.totalAmount, 2));
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             store::plainDecimalText(sheet.totalAmount, 2));
             break;
         }
         }
