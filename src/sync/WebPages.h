@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The user's notes as static web pages, written into the data directory for
+// the synchronisation run to upload: a desktop style (a start page, one page
+// per subject, one per note) or a phone style (one navigation page, one per
+// note). Notes with a password are never published. No widgets.
+namespace pinwell::sync {
+
+// What one publishing run needs.
+struct WebRun
+{
+    int mode = 1; // the synchronisation mode; 3 (initialise) writes every page
+    QString dataDirectory;
+    QString user;        // EntryPer
+    QString userName;    // "UserName"
+    QString baseName;    // "FTPWebpageName", as stored
+    bool mobile = false; // "FTPWebpageType" starting with "1"
+    qint32 today = 0;
+    // Where the shipped style sheets and script are: copied into the data
+    // directory when absent there, so a user's own style sheet is kept.
+    QString assetDirectory;
+};
+
+struct WebPagesResult
+{
+    QStringList queue;     // files to upload, in order
+    QStringList withdrawn; // page files that must go from the server
+    int notePages = 0;     // note pages written in this run
+};
+
+// The base name of the run's pages: letters, digits, "-" and "_" kept,
+// others made "_", blank becomes "pinwell", cut so that its longest page
+// name (with `subjects` numbered pages) fits 31 characters.
+QString safeBaseName(const QString& setting, int subjects);
+// The number of a subject page: three digits, four past 999.
+QString subjectNumber(int k, int subjects);
+// A note's page: "pwl" + creation date and time, seven digits each.
+QString notePageName(qint32 entryDate, qint32 entryTime);
+// Whether a file name is a note page of ours ("pwl" + 14 digits + ".htm").
+bool isNotePageName(const QString& name);
+
+// Texts for pages: trailing blanks off, the HTML specials escaped, control
+// characters dropped, every character past ASCII as "&#N;". Variant A
+// turns line ends into "<br>", variant B into a blank.
+QString escapedA(const QString& text);
+QString escapedB(const QString& text);
+// A subject as the phone page's list id: trailing blanks off, 25
+// characters, "&", "'", "#", the double quote and the blank as "_".
+QString identifierForm(const QString& subject);
+
+// Writes the run's pages and returns what to upload and withdraw. Never
+// fails as a whole: a page that cannot be written is left out (a note
+// keeps its mark for the next run).
+WebPagesResult BuildWebPages(const WebRun& run);
+
+} // namespace pinwell::sync
