@@ -12,8 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -46,17 +47,28 @@ public:
         m_text += QStringLiteral("</") + m_open.back() + QLatin1Char('>');
         m_open.pop_back();
     }
-    // Written whole under a temporary name and renamed: a failed write
-    // leaves no page.
+    // Written whole under a temporary name and renamed over the page: a
+    // failed write leaves no page (and an older page whole). Not forced to
+    // disk one by one: pages are made again from the notes, and ten
+    // thousand syncs would cost minutes.
     bool save(const QString& path)
     {
         while (!m_open.empty())
             close();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        const QString temporary = path + QStringLiteral(".part");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         const QByteArray bytes = m_text.toLatin1(); // ASCII: every other character is escaped
-        return file.write(bytes) == bytes.size() && file.commit();
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError ||
+            ::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(temporary);
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -241,21 +253,24 @@ void mobileNotePage(Page& page, const Sticky& n, const QString& base)
              QStringLiteral("</h5></div></body>"));
 }
 
-// Clears the note's web mark, only when the note is still as its page
-// shows it: a note saved meanwhile keeps its mark for the next run.
-void clearMark(StickyTable& notes, const Sticky& written)
+// Clears the web marks of the notes whose pages were written, in one
+// transaction, each only when the note is still as its page shows it: a
+// note saved meanwhile keeps its mark for the next run.
+void clearMarks(StickyTable& notes, const std::vector<Sticky>& written)
 {
-    if (notes.beginBatch() != store::NoError)
+    if (written.empty() || notes.beginBatch() != store::NoError)
         return;
-    notes.clear();
-    notes.rec.ENTRYPER = written.ENTRYPER;
-    notes.rec.ENTRYDATE = written.ENTRYDATE;
-    notes.rec.ENTRYTIME = written.ENTRYTIME;
-    if (notes.get(Sticky::ENTRY_KEY) == store::NoError &&
-        notes.rec.CHANGEDATE == written.CHANGEDATE && notes.rec.CHANGETIME == written.CHANGETIME &&
-        notes.rec.FILENAME == written.FILENAME && notes.rec.FILENAME.size() > WebMarkAt) {
-        notes.rec.FILENAME[WebMarkAt] = QLatin1Char(' ');
-        (void)notes.put();
+    for (const Sticky& w : written) {
+        notes.clear();
+        notes.rec.ENTRYPER = w.ENTRYPER;
+        notes.rec.ENTRYDATE = w.ENTRYDATE;
+        notes.rec.ENTRYTIME = w.ENTRYTIME;
+        if (notes.get(Sticky::ENTRY_KEY) == store::NoError &&
+            notes.rec.CHANGEDATE == w.CHANGEDATE && notes.rec.CHANGETIME == w.CHANGETIME &&
+            notes.rec.FILENAME == w.FILENAME && notes.rec.FILENAME.size() > WebMarkAt) {
+            notes.rec.FILENAME[WebMarkAt] = QLatin1Char(' ');
+            (void)notes.put();
+        }
     }
     (void)notes.flush();
 }
@@ -363,6 +378,11 @@ WebPagesResult BuildWebPages(const WebRun& run)
             if (start.save(dir.filePath(base + QStringLiteral(".htm"))))
                 queue(base + QStringLiteral(".htm"));
         }
+        // The published notes of each subject, in subject order, found once.
+        std::map<QString, std::vector<const Sticky*>> bySubject;
+        for (const Sticky& n : notes)
+            if (isPublished(n))
+                bySubject[store::rightTrimmed(n.SUBJECT).toCaseFolded()].push_back(&n);
         for (int k = 1; k <= count; ++k) {
             const QString& subject = subjects[size_t(k - 1)];
             Page page;
@@ -375,12 +395,11 @@ WebPagesResult BuildWebPages(const WebRun& run)
             page.raw(QStringLiteral("<div><table class=\"tc1\"><tr><td><table class=\"tc2\">"));
             page.raw(QStringLiteral("<tr class=\"tr1\"><td>") + escapedB(subject) +
                      QStringLiteral("</td></tr>"));
-            for (const Sticky& n : notes)
-                if (isPublished(n) &&
-                    store::rightTrimmed(n.SUBJECT).compare(subject, Qt::CaseInsensitive) == 0)
+            if (const auto found = bySubject.find(subject.toCaseFolded()); found != bySubject.end())
+                for (const Sticky* n : found->second)
                     page.raw(QStringLiteral("<tr class=\"tr2\"><td class=\"td2\"><a href=\"") +
-                             notePageName(n.ENTRYDATE, n.ENTRYTIME) + QStringLiteral("\">") +
-                             escapedB(n.TITLEBAR) + QStringLiteral("</a></td></tr>"));
+                             notePageName(n->ENTRYDATE, n->ENTRYTIME) + QStringLiteral("\">") +
+                             escapedB(n->TITLEBAR) + QStringLiteral("</a></td></tr>"));
             page.raw(QStringLiteral("</table></table>") + footer(base) + QStringLiteral("</div>"));
             const QString name = base + subjectNumber(k, count) + QStringLiteral(".htm");
             if (!page.save(dir.filePath(name)))
@@ -429,6 +448,7 @@ WebPagesResult BuildWebPages(const WebRun& run)
     // ones changed since yesterday.
     StickyTable table(run.dataDirectory);
     const qint32 yesterday = StdDate::addDays(run.today, -1);
+    std::vector<Sticky> written;
     if (table.open() == store::NoError)
         for (const Sticky& listed : notes) {
             if (!isPublished(listed))
@@ -452,8 +472,11 @@ WebPagesResult BuildWebPages(const WebRun& run)
             if (!page.save(dir.filePath(notePageName(note.ENTRYDATE, note.ENTRYTIME))))
                 continue; // keeps its mark
             ++result.notePages;
-            clearMark(table, note);
+            Sticky stamp = note;
+            stamp.NOTETEXT.clear(); // only the key, the stamps and the field are compared
+            written.push_back(std::move(stamp));
         }
+    clearMarks(table, written);
 
     // Pages that must go: notes now locked or gone; subject pages past the
     // current count stay on the server only until the upload withdraws them.
