@@ -4,6 +4,7 @@
 #include "notes/widgets/AttachNote.h"
 
 #include "NoteTestHelpers.h"
+#include "WhenShown.h"
 #include "core/AttachScan.h"
 #include "core/NoteFileName.h"
 #include "core/ProgramState.h"
@@ -32,6 +33,8 @@ using notes::AttachNoteWindow;
 using notes::SearchValueWindow;
 using platform::DesktopWindow;
 
+using pinwell::testing::whenShown;
+
 namespace {
 
 const QString Host = QStringLiteral("testhost");
@@ -55,25 +58,6 @@ notes::AttachContext testContext()
                           : QStringLiteral("/usr/bin/prog%1").arg(pid);
     };
     return c;
-}
-
-// Runs `answer` on the first visible window of type W once one is up.
-template <class W> void whenShown(std::function<void(W*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
-                answer(found);
-                return;
-            }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window never showed";
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 QStringList column(QTreeWidget* list, int c)

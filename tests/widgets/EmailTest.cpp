@@ -3,6 +3,7 @@
 // xdg-email that fail in every way; the address window and its history; and
 // the note window's E-mail command.
 #include "NoteTestHelpers.h"
+#include "WhenShown.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "mail/EmailHistory.h"
@@ -35,25 +36,9 @@ using namespace pinwell::mail;
 using pinwell::testing::ScopedEnv;
 using platform::testing::ScriptedDialogs;
 
-namespace {
+using pinwell::testing::whenShown;
 
-template <class W> void whenShown(std::function<void(W*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
-                answer(found);
-                return;
-            }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window never showed";
-    };
-    QTimer::singleShot(0, *poll);
-}
+namespace {
 
 struct Decoded
 {

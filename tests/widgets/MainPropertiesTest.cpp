@@ -6,6 +6,7 @@
 #include "notes/widgets/MainProperties.h"
 
 #include "NoteTestHelpers.h"
+#include "WhenShown.h"
 #include "core/FormatPictures.h"
 #include "core/ProgramState.h"
 #include "notes/NotePassword.h"
@@ -50,25 +51,6 @@ QString dateText(qint32 date)
 QString timeText(qint32 time)
 {
     return pictures::format(QStringLiteral("t07b"), time);
-}
-
-// Runs `answer` on the properties window once it is up.
-void whenShown(std::function<void(MainPropertiesWindow*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<MainPropertiesWindow*>(w); found && found->isVisible()) {
-                answer(found);
-                return;
-            }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the properties window never showed";
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 template <class W> W* child(QWidget* w, const char* name)
@@ -127,7 +109,7 @@ protected:
     // Runs the Properties command with `inside` done in the window.
     void properties(NoteWindow* w, std::function<void(MainPropertiesWindow*)> inside)
     {
-        whenShown(std::move(inside));
+        pinwell::testing::whenShown<MainPropertiesWindow>(std::move(inside));
         w->runCommand(notes::NoteCommand::Properties);
     }
     Sticky stored(const QString& key) const

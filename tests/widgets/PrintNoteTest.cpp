@@ -4,6 +4,7 @@
 #include "notes/widgets/PrintNote.h"
 
 #include "NoteTestHelpers.h"
+#include "WhenShown.h"
 #include "core/ProgramState.h"
 #include "notes/NoteDocument.h"
 #include "platform/StdDate.h"
@@ -49,25 +50,6 @@ int pdfPages(const QString& pdf)
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
     return -1;
-}
-
-// Runs `answer` on the print options once they are up.
-void whenOptionsShown(std::function<void(PrintOptionsWindow*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<PrintOptionsWindow*>(w); found && found->isVisible()) {
-                answer(found);
-                return;
-            }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the print options never showed";
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 class PrintNoteTest : public ::testing::Test
@@ -122,7 +104,7 @@ protected:
     void print(notes::NoteDocument& doc, const QString& pdf,
                std::function<void(PrintOptionsWindow*)> inside = {}, bool ok = true)
     {
-        whenOptionsShown([&, inside, ok](PrintOptionsWindow* w) {
+        pinwell::testing::whenShown<PrintOptionsWindow>([&, inside, ok](PrintOptionsWindow* w) {
             platform::Dialogs::PrinterChoice choice;
             choice.outputFile = pdf;
             dialogs->answerPrinter(choice);
@@ -242,7 +224,7 @@ TEST_F(PrintNoteTest, CancelPrintsNothingAndAnUnwritableFileIsSaid)
     // A cancelled printer dialog keeps the printer chosen before.
     notes::PrintSettings::instance().printerChosen = true;
     notes::PrintSettings::instance().printer.outputFile = pdf;
-    whenOptionsShown([&](PrintOptionsWindow* w) {
+    pinwell::testing::whenShown<PrintOptionsWindow>([&](PrintOptionsWindow* w) {
         dialogs->answerPrinter(std::nullopt);
         w->printerButton()->click();
         EXPECT_EQ(w->printerButton()->text(), QStringLiteral("Use: cancelled.pdf"));
@@ -260,7 +242,7 @@ TEST_F(PrintNoteTest, FromManageNotesEveryTabPrintsInOrderWithoutMarkers)
     };
     auto doc = note(notes::composeStored(tabs, QStringLiteral("/tmp/sound.wav")));
     const QString pdf = dir.filePath(QStringLiteral("tabs.pdf"));
-    whenOptionsShown([&](PrintOptionsWindow* w) {
+    pinwell::testing::whenShown<PrintOptionsWindow>([&](PrintOptionsWindow* w) {
         platform::Dialogs::PrinterChoice choice;
         choice.outputFile = pdf;
         dialogs->answerPrinter(choice);
@@ -318,7 +300,7 @@ TEST_F(PrintNoteTest, PartsStandWhereTheyBelongOnLetterAndA4)
         platform::Dialogs::PrinterChoice choice;
         choice.outputFile = pdf;
         choice.pageSize = int(size);
-        whenOptionsShown([&](PrintOptionsWindow* w) {
+        pinwell::testing::whenShown<PrintOptionsWindow>([&](PrintOptionsWindow* w) {
             dialogs->answerPrinter(choice);
             w->printerButton()->click();
             w->accept();

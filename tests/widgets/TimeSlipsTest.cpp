@@ -2,6 +2,7 @@
 // the list, its totals and sorting, the slip form's entries, stopwatch,
 // rounding and writes, and both commands from a note window.
 #include "NoteTestHelpers.h"
+#include "WhenShown.h"
 #include "core/FormatPictures.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -34,29 +35,12 @@ using namespace pinwell;
 using namespace pinwell::timeslips;
 using platform::testing::ScriptedDialogs;
 
+using pinwell::testing::whenShown;
+
 namespace {
 
 constexpr qint32 Day = 79000; // a Friday
 const qint32 TenOClock = StdTime::fromHms(10, 0);
-
-// Runs `answer` on the first visible window of type W once one is up.
-template <class W> void whenShown(std::function<void(W*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
-                answer(found);
-                return;
-            }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window never showed";
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 QStringList column(QTreeWidget* list, int c)
 {
