@@ -208,16 +208,8 @@ void AttachNote(NoteDocument& note, QWidget* parent, platform::WindowList* windo
     }
     // The last search of this note window is where the next one starts.
     QString searchText = parent ? parent->property(SearchProperty).toString() : QString();
-    QPointer<AttachNoteWindow> window =
-        new AttachNoteWindow(note.record(), *windows, searchText, parent);
-    window->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    platform::WindowPositionStore positions;
-    positions.fetch(WindowName, window);
-    window->exec();
-    if (!window)
+    if (!platform::runInItsPlace(new AttachNoteWindow(note.record(), *windows, searchText, parent)))
         return; // the parent went and took the window with it
-    positions.update(WindowName, window);
-    delete window;
     if (parent)
         parent->setProperty(SearchProperty, searchText);
 }

@@ -705,15 +705,7 @@ void MainPropertiesWindow::store(bool ok)
 
 void MainProperties(NoteDocument& note, QWidget* parent)
 {
-    QPointer<MainPropertiesWindow> window = new MainPropertiesWindow(note, parent);
-    window->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    platform::WindowPositionStore positions;
-    positions.fetch(WindowName, window);
-    window->exec();
-    if (!window)
-        return; // the parent went and took the window with it
-    positions.update(WindowName, window);
-    delete window;
+    (void)platform::runInItsPlace(new MainPropertiesWindow(note, parent));
 }
 
 } // namespace pinwell::notes

@@ -56,16 +56,7 @@ void printContent(NoteReport::Content content, const QString& subject, QWidget* 
 {
     PrintSettings& settings = PrintSettings::instance();
     settings.font = noteFont();
-    QPointer<PrintOptionsWindow> options = new PrintOptionsWindow(content, parent);
-    options->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    platform::WindowPositionStore positions;
-    positions.fetch(WindowName, options);
-    const int result = options->exec();
-    if (!options)
-        return;
-    positions.update(WindowName, options);
-    delete options;
-    if (result != QDialog::Accepted)
+    if (platform::runInItsPlace(new PrintOptionsWindow(content, parent)) != QDialog::Accepted)
         return;
 
     content.hideTitle = settings.hideTitle;

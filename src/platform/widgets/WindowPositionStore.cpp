@@ -3,7 +3,9 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/WindowPlacement.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -53,6 +55,21 @@ bool WindowPositionStore::update(const QString& windowName, const QWidget* windo
     p.width = rect.width();
     p.height = rect.height();
     return p.save(store_, windowName);
+}
+
+std::optional<int> runInItsPlace(QDialog* dialog)
+{
+    QPointer<QDialog> window = dialog;
+    const QString name = dialog->objectName();
+    window->setWindowModality(window->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    WindowPositionStore positions;
+    positions.fetch(name, window);
+    const int result = window->exec();
+    if (!window)
+        return std::nullopt;
+    positions.update(name, window);
+    delete window;
+    return result;
 }
 
 } // namespace pinwell::platform

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace pinwell::platform {
@@ -34,5 +36,11 @@ public:
 private:
     SettingsStore& store_;
 };
+
+// Runs a dialog modal to its parent (to the whole program without one) where
+// it was last closed, under its object name; keeps where it closes and
+// deletes it. The dialog's result, or nullopt when its parent went while it
+// was open and took it along.
+std::optional<int> runInItsPlace(QDialog* dialog);
 
 } // namespace pinwell::platform
