@@ -384,6 +384,11 @@ void FtpClient::logout()
     }
 }
 
+bool FtpClient::isReady() const
+{
+    return d->curl != nullptr;
+}
+
 bool FtpClient::isConnected() const
 {
     return d->connected;

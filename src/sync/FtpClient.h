@@ -75,6 +75,8 @@ public:
     void logout();
 
     bool isConnected() const;
+    // False when curl could not be started.
+    bool isReady() const;
 
 private:
     struct Impl;

@@ -58,6 +58,8 @@ class FaultMixin:
             self.transfer_finished = False
             self.close()
 
+    handle_read_event = handle_read
+
     def send(self, data):
         limit = self._limit()
         if limit is not None:

@@ -121,7 +121,7 @@ control::ControlServices controlServices()
     };
     s.manageNotes = [] { manage::ManageNotes::start(manageServices()); };
     s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
-    s.exitStep = ApplicationExitStep;
+    s.exitStep = [](int first, int second) { ApplicationExitStep(first, second); };
     s.notesFileCheck = notesFileCheck;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
