@@ -13,8 +13,11 @@
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
+#include "sync/FtpSynchronize.h"
 #include "sync/NotesFileCheck.h"
+#include "sync/widgets/SyncProgress.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace pinwell::app {
@@ -79,6 +82,15 @@ control::BackgroundJob notesFileCheck(const QString& dataDirectory,
     out.cancel = [job] { job->cancel(); };
     return out;
 }
+// One synchronisation run with the program's windows; an older layout
+// downloaded is converted by the jotboxcvt beside this program.
+void ftpSynchronize(int mode)
+{
+    sync::FtpSynchronize(
+        mode, sync::windowedSyncServices([](const QString& directory, QString& report) {
+            return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
+        }));
+}
 } // namespace
 
 notes::NoteServices noteServices()
@@ -121,8 +133,9 @@ control::ControlServices controlServices()
     };
     s.manageNotes = [] { manage::ManageNotes::start(manageServices()); };
     s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
-    s.exitStep = [](int first, int second) { ApplicationExitStep(first, second); };
+    s.exitStep = [](int first, int second) { ApplicationExitStep(first, second, ftpSynchronize); };
     s.notesFileCheck = notesFileCheck;
+    s.ftpSynchronize = ftpSynchronize;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);
