@@ -160,8 +160,10 @@ GetSyncTypeWindow::GetSyncTypeWindow(int form, QWidget* parent) : QDialog(parent
     untilGrid->addWidget(week, 0, 4);
     untilGrid->addWidget(new QLabel(TranslateOr(116, "Time") + u':', untilGroup), 1, 0);
     untilGrid->addWidget(m_time, 1, 1);
-    untilGrid->addWidget(m_untilError, 2, 0, 1, 5);
-    untilGrid->setColumnStretch(1, 1);
+    untilGrid->addWidget(m_untilError, 2, 0, 1, 6);
+    m_date->setMaximumWidth(du.x(70));
+    m_time->setMaximumWidth(du.x(70));
+    untilGrid->setColumnStretch(5, 1);
     auto* ok2 = button(TranslateOr(4, "OK"), "OK2", untilPage);
     auto* cancel2 = button(TranslateOr(5, "Cancel"), "CANCEL2", untilPage);
     auto* untilButtons = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace pinwell::sync {
@@ -25,7 +26,9 @@ SyncProgressWindow::SyncProgressWindow(QWidget* parent) : QDialog(parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("STATUS"));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setMinimumWidth(fontMetrics().averageCharWidth() * 44);
+    // Wide enough for the title in the window's frame, not only the status.
+    m_status->setMinimumWidth(std::max(fontMetrics().averageCharWidth() * 44,
+                                       fontMetrics().horizontalAdvance(windowTitle())));
     auto* wait = new QLabel(TranslateOr(102, "Please Wait"), this);
     wait->setObjectName(QStringLiteral("PLEASEWAIT"));
     auto* texts = new QVBoxLayout;
