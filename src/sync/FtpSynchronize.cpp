@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/Tables.h"
+#include "core/TestHooks.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/StdDate.h"
@@ -378,6 +379,7 @@ void SyncRun::upload()
                             pictures::format(QStringLiteral("D017"), stamp.date) + u' ' +
                             pictures::format(QStringLiteral("t07"), stamp.time));
     recordSyncSuccess();
+    say(QStringLiteral("sync uploaded"));
     uploadWebPages();
 }
 
@@ -501,6 +503,7 @@ bool SyncRun::replaceLocalFile()
         return false;
     }
     QFile::remove(target);
+    say(QStringLiteral("sync downloaded"));
     m_state.DownloadPending = 0;
     m_state.NotesChanged = 0;
     m_state.SyncFailed = 0;
@@ -626,10 +629,12 @@ void FtpSynchronize(int mode, const SyncServices& services)
     if (runActive)
         return;
     runActive = true;
+    say(QStringLiteral("sync mode %1 started").arg(mode));
     {
         SyncRun run(mode, services);
         run.run();
     }
+    say(QStringLiteral("sync mode %1 ended").arg(mode));
     // The session ended while the run was under way: the exit upload
     // follows it rather than running beside it.
     if (exitUploadQueued) {
@@ -637,8 +642,10 @@ void FtpSynchronize(int mode, const SyncServices& services)
         if (exitUploadDue()) {
             ProgramState& state = ProgramState::instance();
             const int silent = std::exchange(state.SyncSilent, 0);
+            say(QStringLiteral("sync mode 1 started after the run"));
             SyncRun exitRun(Upload, services);
             exitRun.run();
+            say(QStringLiteral("sync mode 1 ended"));
             state.SyncSilent = silent;
         }
     }
