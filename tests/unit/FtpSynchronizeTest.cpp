@@ -306,6 +306,57 @@ TEST_P(FtpSynchronizeTest, ADoubtfulStateAsksFirst)
     EXPECT_EQ(state.NotesChanged, 0);
 }
 
+TEST_P(FtpSynchronizeTest, WebPagesGoUpAndLeaveTheDataDirectory)
+{
+    writeNotes(computerA, {QStringLiteral("mine")});
+    const QStringList pages{QStringLiteral("pwl1.htm"), QStringLiteral("pwl2.htm")};
+    services.buildWebPages = [&](const QString& dir, const QString&) {
+        for (const QString& p : pages) {
+            QFile f(dir + u'/' + p);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html>" + p.toUtf8() + "</html>");
+        }
+        return pages;
+    };
+    run(sync::WebOnly);
+    EXPECT_EQ(errors(), QString());
+    for (const QString& p : pages) {
+        EXPECT_EQ(readAll(server->root() + QStringLiteral("/notes/") + p),
+                  "<html>" + p.toUtf8() + "</html>");
+        EXPECT_FALSE(QFile::exists(computerA + u'/' + p));
+    }
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Updating Webpages 2 of 2 ...")));
+    EXPECT_FALSE(QFile::exists(remote())); // the notes stay where they are
+    // While the state is in doubt, no web-only run.
+    settings::writeText(settings, Setting::FailedSyncUpdate, QStringLiteral("1"));
+    statuses.clear();
+    run(sync::WebOnly);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_TRUE(formsAsked.empty());
+}
+
+TEST_P(FtpSynchronizeTest, SettingUpWithAnUnusableServerCopyRecordsNothing)
+{
+    writeNotes(computerA, {QStringLiteral("mine")});
+    const QByteArray mine = readAll(local(computerA));
+    QFile f(remote());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(50000, 'q'));
+    f.close();
+    settings::writeText(settings, Setting::FTPSync, QString());
+    state.NotesChanged = 1;
+    choices = {sync::KeepRemote};
+    run(sync::Initialize);
+    // Not "the server is empty": the next upload must not take the
+    // directory as set up and overwrite what is there.
+    EXPECT_TRUE(errors().startsWith(
+        QStringLiteral("Unable to download the notes file from the FTP server.")));
+    EXPECT_EQ(settings::readText(settings, Setting::FTPSync), QString());
+    EXPECT_EQ(readAll(local(computerA)), mine);
+    EXPECT_EQ(readAll(remote()), QByteArray(50000, 'q'));
+    EXPECT_EQ(state.StartupSyncDone, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transfers, FtpSynchronizeTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(param.param == 0   ? "Active"
