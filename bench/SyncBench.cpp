@@ -78,10 +78,7 @@ struct Setup
         ProgramState::instance().SyncSilent = 1;
     }
     QString notes() const { return data + QStringLiteral("/JOTBOX.TPS"); }
-    QString url() const
-    {
-        return QStringLiteral("ftp://127.0.0.1:%1/notes/").arg(server->port());
-    }
+    QString url() const { return QStringLiteral("ftp://127.0.0.1:%1/notes/").arg(server->port()); }
 };
 
 Setup& setup()
@@ -154,6 +151,48 @@ void BM_CurlDownload(benchmark::State& state)
     report(state, QFileInfo(s.notes()).size());
 }
 
+sync::FtpLogin benchLogin(const Setup& s)
+{
+    sync::FtpLogin login;
+    login.host = QStringLiteral("127.0.0.1");
+    login.port = s.server->port();
+    login.user = QStringLiteral("user");
+    login.password = QStringLiteral("secret");
+    login.transfer = sync::FtpTransfer::Passive;
+    return login;
+}
+
+// The client's transfers alone, one login for all, as curl's above.
+void BM_ClientPut(benchmark::State& state)
+{
+    Setup& s = setup();
+    sync::FtpClient ftp;
+    if (!ftp.connect(benchLogin(s)).ok() || !ftp.changeDirectory(QStringLiteral("notes")).ok()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state)
+        if (!ftp.put(s.notes(), QStringLiteral("CLIENT.TPS")).ok())
+            state.SkipWithError("put failed");
+    report(state, QFileInfo(s.notes()).size());
+}
+
+void BM_ClientGet(benchmark::State& state)
+{
+    Setup& s = setup();
+    QFile::copy(s.notes(), s.server->root() + QStringLiteral("/notes/CLIENT.TPS"));
+    const QString out = s.home.filePath(QStringLiteral("client-out"));
+    sync::FtpClient ftp;
+    if (!ftp.connect(benchLogin(s)).ok() || !ftp.changeDirectory(QStringLiteral("notes")).ok()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state)
+        if (!ftp.get(QStringLiteral("CLIENT.TPS"), out).ok())
+            state.SkipWithError("get failed");
+    report(state, QFileInfo(s.notes()).size());
+}
+
 void BM_Snapshot(benchmark::State& state)
 {
     Setup& s = setup();
@@ -178,13 +217,7 @@ void BM_SizeQuestion(benchmark::State& state)
     Setup& s = setup();
     QFile::copy(s.notes(), s.server->root() + QStringLiteral("/notes/JOTBOX.TPS"));
     sync::FtpClient ftp;
-    sync::FtpLogin login;
-    login.host = QStringLiteral("127.0.0.1");
-    login.port = s.server->port();
-    login.user = QStringLiteral("user");
-    login.password = QStringLiteral("secret");
-    login.transfer = sync::FtpTransfer::Passive;
-    if (!ftp.connect(login).ok() || !ftp.changeDirectory(QStringLiteral("notes")).ok()) {
+    if (!ftp.connect(benchLogin(s)).ok() || !ftp.changeDirectory(QStringLiteral("notes")).ok()) {
         state.SkipWithError("no connection");
         return;
     }
@@ -198,6 +231,8 @@ BENCHMARK(BM_CurlUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SyncDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClientPut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClientGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Integrity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SizeQuestion)->Unit(benchmark::kMicrosecond)->UseRealTime();

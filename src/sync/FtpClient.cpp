@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace pinwell::sync {
 
@@ -101,6 +101,9 @@ struct FtpClient::Impl
     QByteArray directory; // the directory's URL path with a trailing "/", or empty
     std::FILE* trace = nullptr;
     char error[CURL_ERROR_SIZE] = {};
+    std::chrono::steady_clock::time_point stallMarkTime;
+    curl_off_t stallMarkBytes = 0;
+    bool stalled = false;
     int connectTimeout = 64;
     int replyTimeout = 30;
     int stallTimeout = 60;
@@ -131,11 +134,20 @@ struct FtpClient::Impl
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectTimeout));
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(replyTimeout));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(stallTimeout));
+        // A stalled transfer is caught by the progress callback, which can
+        // say so in its own words.
+        stallMarkTime = std::chrono::steady_clock::now();
+        stallMarkBytes = 0;
+        stalled = false;
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchStall);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // TYPE I: byte for byte
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+        // Whole data files: large buffers cost fewer trips through the callbacks.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 64L * 1024);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
         switch (login.transfer) {
         case FtpTransfer::Active:
             curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
@@ -161,10 +173,36 @@ struct FtpClient::Impl
         }
     }
 
+    // Ends a transfer that moved less than one byte a second over the last
+    // stallTimeout seconds.
+    static int watchStall(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
+                          curl_off_t uploaded)
+    {
+        auto* self = static_cast<Impl*>(user);
+        const auto now = std::chrono::steady_clock::now();
+        const curl_off_t moved = downloaded + uploaded;
+        if (now - self->stallMarkTime < std::chrono::seconds(self->stallTimeout))
+            return 0;
+        if (moved - self->stallMarkBytes < curl_off_t(self->stallTimeout)) {
+            self->stalled = true;
+            return 1;
+        }
+        self->stallMarkTime = now;
+        self->stallMarkBytes = moved;
+        return 0;
+    }
+
     FtpResult perform()
     {
         FtpResult r;
         r.code = int(curl_easy_perform(curl));
+        if (stalled) {
+            r.code = CURLE_OPERATION_TIMEDOUT;
+            r.text = QStringLiteral("The transfer stalled: less than one byte a second for %1 "
+                                    "seconds.")
+                         .arg(stallTimeout);
+            return r;
+        }
         long reply = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
         r.reply = int(reply);
@@ -309,12 +347,14 @@ FtpResult FtpClient::get(const QString& remoteName, const QString& localFile)
     if (!file)
         return Impl::failure(QStringLiteral("Cannot write %1: %2")
                                  .arg(localFile, QString::fromLocal8Bit(std::strerror(errno))));
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20); // whole megabytes to the disk at a time
     d->prepare(encodedName(remoteName));
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, file);
     FtpResult r = d->perform();
-    // A full disk may only show when the last buffer reaches it.
-    const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    // A full disk may only show when the last buffer reaches it. (No fsync
+    // here: the file is staged and synced again when it replaces anything.)
+    const bool flushed = std::fflush(file) == 0;
     const int closed = std::fclose(file);
     if (r.ok() && (!flushed || closed != 0)) {
         r.code = CURLE_WRITE_ERROR;

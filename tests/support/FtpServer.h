@@ -36,7 +36,8 @@ public:
     QString certificateFile() const;
     // The faults the server meets from now on (see ftp_server.py):
     // {"cut_stor": n}, {"cut_retr": n}, {"full": true},
-    // {"no_rename_over": true}, {"throttle": bytes per second}.
+    // {"no_rename_over": true}, {"throttle": bytes per second},
+    // {"stall_retr": n}.
     void setFaults(const QJsonObject& faults);
     // Ends the server at once (SIGKILL), as a server that goes away.
     void kill();

@@ -13,6 +13,7 @@ meet one, so a test can change them while the server runs:
   "full": true      STOR answers 452 (the server's disk is full)
   "no_rename_over": true   RNTO onto an existing file answers 550
   "throttle": n     data connections move at most n bytes a second
+  "stall_retr": n   a download sends n bytes, then nothing, and stays open
 """
 
 import argparse
@@ -33,14 +34,27 @@ except ImportError:  # python3-openssl missing
 FAULTS_FILE = None
 
 
+_cache = {"key": None, "faults": {}}
+
+
 def faults():
-    if not FAULTS_FILE or not os.path.exists(FAULTS_FILE):
-        return {}
+    # Parsed again only when the file changed: a transfer asks at every buffer.
     try:
-        with open(FAULTS_FILE) as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return {}
+        st = os.stat(FAULTS_FILE) if FAULTS_FILE else None
+    except OSError:
+        st = None
+    key = (st.st_ino, st.st_mtime_ns, st.st_size) if st else None
+    if key != _cache["key"]:
+        found = {}
+        if key:
+            try:
+                with open(FAULTS_FILE) as f:
+                    found = json.load(f)
+            except (OSError, ValueError):
+                found = {}
+        _cache["key"] = key
+        _cache["faults"] = found
+    return _cache["faults"]
 
 
 class FaultMixin:
@@ -60,7 +74,18 @@ class FaultMixin:
 
     handle_read_event = handle_read
 
+    def writable(self):
+        stall = faults().get("stall_retr")
+        if not self.receive and stall is not None and self.tot_bytes_sent >= stall:
+            return False
+        return super().writable()
+
     def send(self, data):
+        stall = faults().get("stall_retr")
+        if stall is not None:
+            data = data[:max(0, stall - self.tot_bytes_sent)]
+            if not data:
+                return 0
         limit = self._limit()
         if limit is not None:
             room = limit - self.tot_bytes_sent

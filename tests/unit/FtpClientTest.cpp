@@ -3,7 +3,9 @@
 #include "support/FtpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <curl/curl.h>
@@ -117,6 +119,27 @@ TEST(FtpClient, RefusedLoginMissingDirectoryAndMissingFileAreErrors)
     EXPECT_EQ(missing.reply, 550);
     QTemporaryDir local;
     EXPECT_FALSE(ftp.get(QStringLiteral("JOTBOX.TPS"), local.filePath(QStringLiteral("x"))).ok());
+}
+
+TEST(FtpClient, AStalledDownloadEnds)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    QFile f(server.root() + QStringLiteral("/big"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(200000, 'b'));
+    f.close();
+    server.setFaults(QJsonObject{{QStringLiteral("stall_retr"), 50000}});
+    QTemporaryDir local;
+    FtpClient ftp;
+    ftp.setTimeouts(5, 5, 2);
+    ASSERT_TRUE(ftp.connect(loginFor(server, FtpTransfer::Passive)).ok());
+    QElapsedTimer timer;
+    timer.start();
+    const FtpResult r = ftp.get(QStringLiteral("big"), local.filePath(QStringLiteral("big")));
+    EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(r.text.contains(QStringLiteral("stalled"))) << r.text.toStdString();
+    EXPECT_LT(timer.elapsed(), 9000); // two windows of the bound at most
 }
 
 TEST(FtpClient, SecureTransferChecksTheCertificateAndTheHostName)
