@@ -82,8 +82,9 @@ struct ProgramState
     quint8 PlaySounds = 0;
     int InactiveTransparency = 0;
 
-    // Synchronisation state: it moves to the FTP sync subsystem (src/sync)
-    // when it lands.
+    // Synchronisation state: written by the note windows, the control window
+    // and the synchronisation run (src/sync), so it stays here where all of
+    // them reach it.
     int SyncSilent = 0;
     int DownloadPending = 0;
     int StartupSyncDone = 0;

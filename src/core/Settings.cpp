@@ -191,6 +191,8 @@ constexpr std::array<Row, size_t(Setting::Count)> Rows{{
     flag(S::FTPWebpageType, "FTPWebpageType", "FTP sync, web pages (page format); options"),
     flag(S::ShowWebPages, "ShowWebPages", "options (web-page controls shown)"),
     number(S::CSTrace, "CSTrace", "FTP sync (trace level)"),
+    // A PEM file of the certificates a secure FTP server may chain to; blank: the system's.
+    text(S::FTPCertificate, "FTPCertificate", AnyLength, "FTP sync (secure transfer)"),
 
     {.id = S::TimeSheetBillRate,
      .name = "TimeSheetBillRate",

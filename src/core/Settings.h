@@ -121,6 +121,7 @@ enum class Setting {
     FTPWebpageType,
     ShowWebPages,
     CSTrace,
+    FTPCertificate,
     // Time slips
     TimeSheetBillRate,
     // Rescue files

@@ -6,11 +6,13 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
+#include "sync/FtpSynchronize.h"
 #include "sync/NotesFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace pinwell {
 
@@ -56,6 +58,11 @@ int writeRollBackCopy(platform::SettingsStore& settings, const QString& dataDire
 
 void ApplicationExitStep(int first, int second)
 {
+    ApplicationExitStep(first, second, {});
+}
+
+void ApplicationExitStep(int first, int second, const std::function<void(int mode)>& upload)
+{
     ProgramState& state = ProgramState::instance();
     if (second == 0 || first == 1) {
         auto& registry = platform::WindowRegistry::instance();
@@ -70,6 +77,16 @@ void ApplicationExitStep(int first, int second)
         // knowing that the program is ending (no sounds, no questions).
         QCoreApplication::sendPostedEvents(nullptr, platform::NumberedEvent::type());
         state.ShuttingDown = 0;
+    }
+
+    if (upload && sync::exitUploadDue()) {
+        if (sync::syncRunActive()) {
+            sync::queueExitUpload();
+        } else {
+            const int silent = std::exchange(state.SyncSilent, 0);
+            upload(sync::Upload);
+            state.SyncSilent = silent;
+        }
     }
 
     platform::SettingsStore& settings = platform::SettingsStore::user();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace pinwell {
 namespace platform {
@@ -12,6 +13,11 @@ class SettingsStore;
 // without server synchronisation a numbered local roll-back copy of the
 // notes file is kept.
 void ApplicationExitStep(int first, int second);
+// The same with the last upload: `upload` runs synchronisation mode 1 in the
+// foreground when the notes changed since the last transfer and the server
+// is in use (synchronisation on, the directory set up, no download pending,
+// not working offline). While a run is under way the upload follows it.
+void ApplicationExitStep(int first, int second, const std::function<void(int mode)>& upload);
 
 // Writes the next roll-back copy "JOTBOX.001" .. "JOTBOX.010" of the notes
 // file in dataDirectory and advances "FTPRollBack" (10 wraps to 1), but only

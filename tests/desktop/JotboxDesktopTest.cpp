@@ -193,11 +193,9 @@ TEST(JotboxDesktopTest, AHotKeyAnotherProgramHoldsIsReportedAndTheOthersWork)
         "Check to see if another instance of Pinwell is running.")))
         << said;
     EXPECT_EQ(said.count(QLatin1String("Hotkey Error")), 1);
-    // The keys of the windows it has are its own; the clipboard log's, a
-    // window it does not have yet, stays free.
-    for (char key : {'M', 'F'})
+    // The keys of the windows it has are its own.
+    for (char key : {'M', 'F', 'P'})
         EXPECT_FALSE(other.grabCtrlAlt(key)) << key;
-    EXPECT_TRUE(other.grabCtrlAlt('P'));
 
     pressKeys(QStringLiteral("ctrl+alt+n"));
     EXPECT_TRUE(waitUntil([] { return visibleNotes() == 1; })) << jotbox.output();

@@ -294,7 +294,8 @@ TEST_F(ControlCommandsTest, HotKeysPostTheirEventsAndTheCommandsRun)
 
 TEST_F(ControlCommandsTest, TheKeysOfCommandsThatAreNotThereAreLeftToOtherPrograms)
 {
-    start(); // no clipboard log window
+    liveServices().clipboardLog = {}; // as if there were no clipboard log window
+    start();
     EXPECT_EQ(keys->registered, (std::vector<int>{1, 2, 3, 4, 6, 5}));
 }
 
@@ -305,10 +306,11 @@ TEST_F(ControlCommandsTest, WithoutHotKeysTheClipboardLogStillHearsOfChanges)
     liveServices().clipboardRecorder = [&] { ++changes; };
     start();
     EXPECT_TRUE(keys->registered.empty());
+    EXPECT_EQ(changes, 1); // joining: the recorder sees the clipboard as it is
     QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("selected"), QClipboard::Selection);
-    EXPECT_EQ(changes, 1); // the primary selection is not the clipboard
+    EXPECT_EQ(changes, 2); // the primary selection is not the clipboard
 }
 
 TEST_F(ControlCommandsTest, EventsThatComeWhileARoutineRunsWaitForIt)

@@ -94,7 +94,7 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
                                          QStringLiteral("> Active Notes"),
                                          QStringLiteral("Manage Notes|Ctrl+Alt+M|11|1|1"),
                                          QStringLiteral("-"),
-                                         QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|0|1"),
+                                         QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|1|1"),
                                          QStringLiteral("-"),
                                          QStringLiteral("Options||13|0|1"),
                                          QStringLiteral("Choose Font||14|1|1"),

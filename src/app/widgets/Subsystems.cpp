@@ -3,6 +3,7 @@
 #include "cliplog/widgets/ClipboardViewer.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/TestHooks.h"
 #include "mail/widgets/GetEmailAddress.h"
 #include "mail/widgets/SendNoteByMail.h"
@@ -18,14 +19,20 @@
 #include "notes/widgets/MainProperties.h"
 #include "notes/widgets/NoteWindow.h"
 #include "notes/widgets/PrintNote.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
 #include "sync/ExitStep.h"
+#include "sync/FtpSynchronize.h"
 #include "sync/NotesFileCheck.h"
+#include "sync/WebPages.h"
+#include "sync/widgets/SyncProgress.h"
 #include "timeslips/widgets/MainTimeSlip.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -108,6 +115,35 @@ void startListener()
         noteServices().openNote(NoteMode::Received, argument);
     });
 }
+
+// One synchronisation run with the program's windows; an older layout
+// downloaded is converted by the jotboxcvt beside this program.
+void ftpSynchronize(int mode)
+{
+    sync::SyncServices services =
+        sync::windowedSyncServices([](const QString& directory, QString& report) {
+            return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
+        });
+    // The user's notes as web pages, when publishing is on.
+    services.buildWebPages = [](const QString& dataDirectory, const QString& style, int mode) {
+        const platform::SettingsStore& settings = platform::SettingsStore::user();
+        if (settings::readInt(settings, Setting::FTPAsWebpage) != 1)
+            return QStringList();
+        const ProgramState& state = ProgramState::instance();
+        sync::WebRun run;
+        run.mode = mode;
+        run.dataDirectory = dataDirectory;
+        run.user = state.EntryPer;
+        run.userName = settings::readText(settings, Setting::UserName);
+        run.baseName = settings::readText(settings, Setting::FTPWebpageName);
+        run.mobile = style.startsWith(QLatin1Char('1'));
+        run.today = platform::Clock::today();
+        run.assetDirectory = QDir(state.StartDirectory).filePath(QStringLiteral("web"));
+        return sync::BuildWebPages(run).queue;
+    };
+    sync::FtpSynchronize(mode, services);
+}
+
 } // namespace
 
 notes::NoteServices noteServices()
@@ -182,8 +218,9 @@ control::ControlServices controlServices()
     s.findNotes = [] { return manage::runFindWindow(platform::SettingsStore::user()); };
     s.clipboardRecorder = cliplog::clipboardRecorder();
     s.clipboardLog = [](bool) { cliplog::ClipboardViewer::start(noteServices().openNote); };
-    s.exitStep = ApplicationExitStep;
+    s.exitStep = [](int first, int second) { ApplicationExitStep(first, second, ftpSynchronize); };
     s.notesFileCheck = notesFileCheck;
+    s.ftpSynchronize = ftpSynchronize;
     s.startListener = startListener;
     s.addressBook = net::runConnectionBrowse;
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
