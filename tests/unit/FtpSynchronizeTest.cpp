@@ -15,6 +15,7 @@
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
 #include "sync/ExitStep.h"
+#include "sync/WebPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -333,6 +334,34 @@ TEST_P(FtpSynchronizeTest, WebPagesGoUpAndLeaveTheDataDirectory)
     run(sync::WebOnly);
     EXPECT_TRUE(statuses.isEmpty());
     EXPECT_TRUE(formsAsked.empty());
+}
+
+TEST_P(FtpSynchronizeTest, PublishedPagesOfTheNotesGoUpAndLeaveTheDataDirectory)
+{
+    writeNotes(computerA, {QStringLiteral("Published <b>note</b>")});
+    services.buildWebPages = [](const QString& dir, const QString& style, int mode) {
+        sync::WebRun web;
+        web.mode = mode;
+        web.dataDirectory = dir;
+        web.user = QStringLiteral("ABC");
+        web.baseName = QStringLiteral("mynotes");
+        web.mobile = style.startsWith(QLatin1Char('1'));
+        web.today = platform::Clock::today();
+        web.assetDirectory = QStringLiteral(PINWELL_SOURCE_DIR "/assets/web");
+        return sync::BuildWebPages(web).queue;
+    };
+    choices = {sync::KeepLocal};
+    run(sync::Initialize);
+    EXPECT_EQ(errors(), QString());
+    const QDir onServer(server->root() + QStringLiteral("/notes"));
+    const QStringList pages = onServer.entryList({QStringLiteral("pwl*.htm")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(readAll(onServer.filePath(pages[0])).contains("Published &lt;b&gt;note&lt;/b&gt;"));
+    for (const char* name : {"mynotes.htm", "index.htm", "pinwell.css", "iphonenav.js"})
+        EXPECT_TRUE(onServer.exists(QString::fromLatin1(name))) << name;
+    // Sent pages leave the data directory; the style sheets stay for the next run.
+    EXPECT_TRUE(QDir(computerA).entryList({QStringLiteral("*.htm")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(computerA + QStringLiteral("/pinwell.css")));
 }
 
 TEST_P(FtpSynchronizeTest, SettingUpWithAnUnusableServerCopyRecordsNothing)
