@@ -185,6 +185,7 @@ private:
     bool m_progressOpen = false;
     QString m_directory;
     QStringList m_webQueue;
+    QStringList m_webWithdrawn; // pages of notes now locked or gone
     std::unique_ptr<FtpClient> m_ftp;
     bool m_connectTried = false;
 };
@@ -253,7 +254,11 @@ void SyncRun::run()
     const QString style = settings::readText(m_settings, Setting::FTPWebpageType).left(1);
     if ((m_mode == Upload || m_mode == WebOnly || m_choice == KeepLocal) &&
         m_services.buildWebPages)
-        runBlocking([&] { m_webQueue = m_services.buildWebPages(m_data, style, m_mode); });
+        runBlocking([&] {
+            const WebPagesResult pages = m_services.buildWebPages(m_data, style, m_mode);
+            m_webQueue = pages.queue;
+            m_webWithdrawn = pages.withdrawn;
+        });
 
     // 7. The login.
     FtpLogin login;
@@ -539,6 +544,14 @@ void SyncRun::recordSyncSuccess()
 
 void SyncRun::uploadWebPages()
 {
+    // Pages that must no longer be public go first, whether or not any are
+    // sent.
+    if (!m_webWithdrawn.isEmpty())
+        runBlocking([&] {
+            for (const QString& name : m_webWithdrawn)
+                m_ftp->remove(name, true);
+        });
+    m_webWithdrawn.clear();
     if (m_webQueue.isEmpty())
         return;
     status(QStringLiteral("Updating Webpages ..."));
@@ -572,6 +585,7 @@ void SyncRun::showSyncError(const QString& message)
 void SyncRun::finishSync()
 {
     m_webQueue.clear();
+    m_webWithdrawn.clear();
     if (m_connectTried) {
         statusMessage(101);
         runBlocking([&] { m_ftp->logout(); });

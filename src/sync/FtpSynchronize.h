@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/WebPages.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,10 +25,10 @@ struct SyncServices
     std::function<void()> openProgress;
     std::function<void(const QString& status)> showStatus;
     std::function<void()> closeProgress;
-    // Writes the web pages into the data directory and returns the names of
-    // the files to upload (BuildWebPages); style is "FTPWebpageType", mode
-    // the run's. Runs on a worker thread.
-    std::function<QStringList(const QString& dataDirectory, const QString& style, int mode)>
+    // Writes the web pages into the data directory (BuildWebPages): the
+    // files to upload, and the pages to take off the server; style is
+    // "FTPWebpageType", mode the run's. Runs on a worker thread.
+    std::function<WebPagesResult(const QString& dataDirectory, const QString& style, int mode)>
         buildWebPages;
     // Runs jotboxcvt in `directory` and waits for it; its exit code.
     std::function<int(const QString& directory, QString& report)> runConverter;

@@ -317,7 +317,9 @@ TEST_P(FtpSynchronizeTest, WebPagesGoUpAndLeaveTheDataDirectory)
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("<html>" + p.toUtf8() + "</html>");
         }
-        return pages;
+        sync::WebPagesResult result;
+        result.queue = pages;
+        return result;
     };
     run(sync::WebOnly);
     EXPECT_EQ(errors(), QString());
@@ -348,7 +350,7 @@ TEST_P(FtpSynchronizeTest, PublishedPagesOfTheNotesGoUpAndLeaveTheDataDirectory)
         web.mobile = style.startsWith(QLatin1Char('1'));
         web.today = platform::Clock::today();
         web.assetDirectory = QStringLiteral(PINWELL_SOURCE_DIR "/assets/web");
-        return sync::BuildWebPages(web).queue;
+        return sync::BuildWebPages(web);
     };
     choices = {sync::KeepLocal};
     run(sync::Initialize);
@@ -362,6 +364,23 @@ TEST_P(FtpSynchronizeTest, PublishedPagesOfTheNotesGoUpAndLeaveTheDataDirectory)
     // Sent pages leave the data directory; the style sheets stay for the next run.
     EXPECT_TRUE(QDir(computerA).entryList({QStringLiteral("*.htm")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(computerA + QStringLiteral("/pinwell.css")));
+
+    // A note locked since: its page is taken off the server by the next run.
+    {
+        StickyTable t(computerA);
+        ASSERT_EQ(t.open(), 0);
+        ASSERT_EQ(t.setPhysical(), 0);
+        ASSERT_EQ(t.next(), 0);
+        t.rec.STOREDID = QStringLiteral("secret");
+        ASSERT_EQ(t.put(), 0);
+    }
+    QFile page(computerA + u'/' + pages[0]); // as a failed upload would have left it
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    run(sync::Upload, true);
+    EXPECT_EQ(errors(), QString());
+    EXPECT_FALSE(onServer.exists(pages[0]));
+    EXPECT_TRUE(onServer.exists(QStringLiteral("mynotes.htm")));
 }
 
 TEST_P(FtpSynchronizeTest, SettingUpWithAnUnusableServerCopyRecordsNothing)

@@ -128,7 +128,7 @@ void ftpSynchronize(int mode)
     services.buildWebPages = [](const QString& dataDirectory, const QString& style, int mode) {
         const platform::SettingsStore& settings = platform::SettingsStore::user();
         if (settings::readInt(settings, Setting::FTPAsWebpage) != 1)
-            return QStringList();
+            return sync::WebPagesResult();
         const ProgramState& state = ProgramState::instance();
         sync::WebRun run;
         run.mode = mode;
@@ -139,7 +139,7 @@ void ftpSynchronize(int mode)
         run.mobile = style.startsWith(QLatin1Char('1'));
         run.today = platform::Clock::today();
         run.assetDirectory = QDir(state.StartDirectory).filePath(QStringLiteral("web"));
-        return sync::BuildWebPages(run).queue;
+        return sync::BuildWebPages(run);
     };
     sync::FtpSynchronize(mode, services);
 }
