@@ -268,8 +268,8 @@ TEST_F(WebPagesTest, LaterRunsWriteOnlyMarkedNotesChangedSinceYesterday)
         t.rec.ENTRYDATE = Today - 10;
         t.rec.ENTRYTIME = time;
         ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
-        t.rec.FILENAME = t.rec.FILENAME.leftJustified(152, QLatin1Char(' '), true) +
-                         QLatin1Char('Y');
+        t.rec.FILENAME =
+            t.rec.FILENAME.leftJustified(152, QLatin1Char(' '), true) + QLatin1Char('Y');
         ASSERT_EQ(t.put(), store::NoError);
     }
     // A page that cannot be written (a directory stands in its place).
