@@ -125,9 +125,11 @@ QString footer(const QString& homeBase)
 
 const QString StyleLink =
     QStringLiteral("<link rel=\"stylesheet\" href=\"pinwell.css\" type=\"text/css\">");
+// The viewport separated by commas: with the semicolons of old pages the
+// browser reports a parse error and may drop the values.
 const QString MobileHead =
-    QStringLiteral("<meta name=\"viewport\" content=\"width=320; initial-scale=1.0; "
-                   "maximum-scale=1.0; user-scalable=0;\"/>"
+    QStringLiteral("<meta name=\"viewport\" content=\"width=320, initial-scale=1.0, "
+                   "maximum-scale=1.0, user-scalable=0\"/>"
                    "<style type=\"text/css\" media=\"screen\">@import \"iphonenav.css\";</style>"
                    "<script type=\"application/x-javascript\" src=\"iphonenav.js\"></script>");
 
