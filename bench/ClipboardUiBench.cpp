@@ -9,6 +9,7 @@
 // - resident memory with the window open.
 // Figures are medians of the runs (15 unless given).
 #include "Checked.h"
+#include "Measure.h"
 #include "cliplog/ClipboardLog.h"
 #include "cliplog/ClipboardRecorder.h"
 #include "cliplog/ClipboardState.h"
@@ -39,32 +40,6 @@ using namespace pinwell;
 namespace {
 
 int g_runs = 15;
-
-double medianMs(const std::function<void()>& run, const std::function<void()>& before = {})
-{
-    std::vector<double> ms;
-    for (int i = 0; i < g_runs; ++i) {
-        if (before)
-            before();
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void report(const char* what, double ours, const char* limit, double theirs)
 {
@@ -124,7 +99,7 @@ int main(int argc, char** argv)
     cliplog::ClipboardRecorder recorder(home.path());
     (void)recorder.record(QString()); // the watch joining
     int n = 0;
-    const double record = medianMs([&] {
+    const double record = medianMs(g_runs, [&] {
         platform::Clock::advance(1000);
         (void)recorder.record(entryText(200000 + n++));
     });
@@ -136,7 +111,7 @@ int main(int argc, char** argv)
             "INSERT INTO \"STICKY5\" (LOGDATE, LOGTIME, LOGUSER, EXTRACODE, FAVORITE, SORTFIELD, "
             "CONTENTS) VALUES (?1, ?2, 'BEN', '', 0, ?3, ?4);");
         int m = 0;
-        insert = medianMs([&] {
+        insert = medianMs(g_runs, [&] {
             const QByteArray text = entryText(300000 + m).toUtf8();
             sqlite3_bind_int(stmt, 1, today + 1);
             sqlite3_bind_int(stmt, 2, ++m);
@@ -151,14 +126,14 @@ int main(int argc, char** argv)
     // The window to its first rows beside an empty table window.
     platform::SettingsStore settings(home.filePath(QStringLiteral("bench.conf")));
     long rssOpen = 0;
-    const double window = medianMs([&] {
+    const double window = medianMs(g_runs, [&] {
         cliplog::ClipboardViewer w({}, settings);
         w.show();
         QApplication::processEvents();
         rssOpen = std::max(rssOpen, residentKiB());
         w.close();
     });
-    const double empty = medianMs([&] {
+    const double empty = medianMs(g_runs, [&] {
         QTableView v;
         QStandardItemModel m(0, 3);
         v.setModel(&m);
@@ -175,7 +150,7 @@ int main(int argc, char** argv)
     filter.user = QStringLiteral("BEN");
     filter.today = today;
     filter.search = QStringLiteral("nowhere to be found");
-    const double search = medianMs([&] {
+    const double search = medianMs(g_runs, [&] {
         reader.restart();
         int rc = 0;
         (void)reader.nextPage(filter, cliplog::ClipboardListModel::PageRows, &rc);
@@ -185,7 +160,7 @@ int main(int argc, char** argv)
         auto db = store::Database::forThread(file);
         sqlite3_stmt* stmt = db->statement(
             "SELECT RECNO FROM \"STICKY5\" WHERE instr(upper(CONTENTS), ?1) > 0 LIMIT 300;");
-        scan = medianMs([&] {
+        scan = medianMs(g_runs, [&] {
             sqlite3_bind_text(stmt, 1, "NOWHERE TO BE FOUND", -1, SQLITE_STATIC);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
             }
@@ -196,7 +171,7 @@ int main(int argc, char** argv)
 
     // Purging the oldest 10,000 (ten days) beside a raw DELETE of the same.
     g_runs = 1;
-    const double purge = medianMs([&] {
+    const double purge = medianMs(g_runs, [&] {
         int deleted = 0;
         CHECKED(reader.purge(QStringLiteral("BEN"), today, 89, &deleted));
         if (deleted < 9000)
@@ -207,7 +182,7 @@ int main(int argc, char** argv)
         auto db = store::Database::forThread(file);
         sqlite3_stmt* stmt = db->statement(
             "DELETE FROM \"STICKY5\" WHERE LOGUSER = 'BEN' AND FAVORITE = 0 AND LOGDATE < ?1;");
-        rawDelete = medianMs([&] {
+        rawDelete = medianMs(g_runs, [&] {
             sqlite3_bind_int(stmt, 1, today - 79);
             sqlite3_step(stmt);
             sqlite3_reset(stmt);

@@ -5,6 +5,7 @@
 // - CPU time used by 50 open, idle notes over 10 s;
 // - resident memory with 1 and with 50 notes open.
 #include "Checked.h"
+#include "Measure.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Tables.h"
@@ -25,25 +26,6 @@
 using namespace pinwell;
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void idle(int ms)
 {

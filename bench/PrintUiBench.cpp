@@ -4,6 +4,7 @@
 // characters with 50 time slips into a PDF file, beside QTextDocument::print
 // of the same plain text into a PDF file (the bare Qt floor). Medians of the
 // runs (10 unless given).
+#include "Measure.h"
 #include "notes/NotePrint.h"
 #include "notes/widgets/NoteReport.h"
 #include "platform/StdDate.h"
@@ -24,17 +25,6 @@ using namespace pinwell;
 namespace {
 
 int g_runs = 10;
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 struct Figure
 {

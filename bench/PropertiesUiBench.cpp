@@ -10,6 +10,7 @@
 //   by title.
 // Each figure is the median of the runs (30 unless given).
 #include "Checked.h"
+#include "Measure.h"
 #include "control/ControlCommands.h"
 #include "control/ControlServices.h"
 #include "core/AttachScan.h"
@@ -44,19 +45,6 @@ using namespace pinwell;
 namespace {
 
 int g_runs = 30;
-
-double medianMs(const std::function<void()>& run)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < g_runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 void shown(QWidget* w)
 {
@@ -137,7 +125,7 @@ double scanMs(const QString& dir, platform::SettingsStore& settings)
     commands.setNotesTable(&sticky);
     commands.CheckAlarms(); // reads the attached notes
     AttachScan::instance() = AttachScan{};
-    return medianMs([&] {
+    return medianMs(g_runs, [&] {
         state.DismissedAttachments.clear();
         commands.AttachmentScan();
     });
@@ -194,11 +182,11 @@ int main(int argc, char** argv)
     CHECKED(doc.read(NoteKey(79000, 1, QStringLiteral("BEN"))));
     doc.loadText(QStringLiteral("General"));
 
-    const double properties = medianMs([&] {
+    const double properties = medianMs(g_runs, [&] {
         notes::MainPropertiesWindow w(doc);
         shown(&w);
     });
-    const double bare = medianMs([&] {
+    const double bare = medianMs(g_runs, [&] {
         QDialog d;
         auto* sheet = new QTabWidget(&d);
         for (const char* name : {"General", "Address", "Protection", "Tabs"})
@@ -221,11 +209,11 @@ int main(int argc, char** argv)
     Sticky record;
     record.TITLEBAR = QStringLiteral("Attached");
     QString search;
-    const double attach = medianMs([&] {
+    const double attach = medianMs(g_runs, [&] {
         notes::AttachNoteWindow w(record, windows, search);
         shown(&w);
     });
-    const double listAlone = medianMs([&] {
+    const double listAlone = medianMs(g_runs, [&] {
         const auto rows =
             notes::attachableWindows(windows.topLevelWindows(), 0, notes::AttachContext::current());
         if (rows.size() != 300)
