@@ -1,5 +1,6 @@
 #include "app/widgets/Subsystems.h"
 
+#include "cliplog/ClipboardState.h"
 #include "cliplog/widgets/ClipboardViewer.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
@@ -18,7 +19,11 @@
 #include "notes/widgets/MainProperties.h"
 #include "notes/widgets/NoteWindow.h"
 #include "notes/widgets/PrintNote.h"
+#include "options/DataFiles.h"
+#include "options/widgets/AboutScreen.h"
+#include "options/widgets/UserOptions.h"
 #include "platform/Dialogs.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
@@ -26,6 +31,7 @@
 #include "sync/NotesFileCheck.h"
 #include "timeslips/widgets/MainTimeSlip.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -108,6 +114,28 @@ void startListener()
         noteServices().openNote(NoteMode::Received, argument);
     });
 }
+
+options::OptionsServices optionsServices()
+{
+    options::OptionsServices s;
+    s.addressBook = controlServices().addressBook;
+    s.ftpSynchronize = controlServices().ftpSynchronize;
+    s.clipboardSettingsChanged = [] {
+        cliplog::ClipboardState::instance().patterns =
+            cliplog::buildClipboardPatterns(ProgramState::instance().ClipboardFilters);
+    };
+    // A trial grab under a number no command uses, let go at once.
+    s.hotKeyTaken = [](int modifiers, QChar key) {
+        auto keys = platform::createGlobalHotKeys();
+        if (!keys || !keys->available())
+            return false;
+        constexpr int TrialNumber = 900;
+        const auto result = keys->add(TrialNumber, modifiers, key);
+        keys->remove(TrialNumber);
+        return result == platform::GlobalHotKeys::Result::Taken;
+    };
+    return s;
+}
 } // namespace
 
 notes::NoteServices noteServices()
@@ -186,6 +214,12 @@ control::ControlServices controlServices()
     s.notesFileCheck = notesFileCheck;
     s.startListener = startListener;
     s.addressBook = net::runConnectionBrowse;
+    s.options = [] {
+        options::runUserOptions(platform::SettingsStore::user(), optionsServices(),
+                                QApplication::activeWindow());
+    };
+    s.restoreRollBackCopy = [] { options::runPutBack(controlServices().ftpSynchronize); };
+    s.about = [] { options::runAboutScreen(platform::SettingsStore::user()); };
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);
