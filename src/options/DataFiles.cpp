@@ -95,7 +95,7 @@ FileResult checkDataFile(const QString& path, bool log)
     };
     const std::vector<Need> needs = log ? std::vector<Need>{{&Sticky5::definition(), false}}
                                         : std::vector<Need>{{&Sticky::definition(), true},
-                                                            {&Sticky2::definition(), true},
+                                                            {&Sticky2::definition(), false},
                                                             {&Sticky3::definition(), false},
                                                             {&Sticky4::definition(), false}};
     for (const Need& need : needs) {

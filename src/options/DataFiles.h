@@ -23,9 +23,9 @@ struct FileResult
 };
 
 // Checks that a file is a notes file this program can use: it opens with
-// the program's key, holds the notes and subjects tables in their present
-// layout (and the time-slip and address-book tables in theirs when it has
-// them) and passes the quick check. With `log` it checks a clipboard log
+// the program's key, holds the notes table in its present layout (and the
+// subjects, time-slip and address-book tables in theirs when it has them)
+// and passes the quick check. With `log` it checks a clipboard log
 // file instead.
 FileResult checkDataFile(const QString& path, bool log = false);
 
