@@ -121,6 +121,10 @@ bool OptionsValues::write(platform::SettingsStore& s, const QString& iniFile) co
 {
     using S = Setting;
     const auto& hk = hotKeys;
+    // The clipboard values are the user's now: the start must not put its
+    // first values over them.
+    if (readText(s, S::NewToClipboard).trimmed().isEmpty())
+        settings::writeInitial(s, {S::NewToClipboard});
     const bool written =
         settings::writeValues(s, {
                                      {S::HideToolbar, flag(hideToolbar)},
