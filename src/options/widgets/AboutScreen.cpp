@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -105,6 +107,7 @@ AboutScreen::AboutScreen(platform::SettingsStore& settings, QWidget* parent) : Q
     layout->addWidget(sync);
     layout->addWidget(buttons);
     ok->setFocus();
+    setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
@@ -136,6 +139,12 @@ void AboutScreen::tick()
 void runAboutScreen(platform::SettingsStore& settings, QWidget* parent)
 {
     AboutScreen window(settings, parent);
+    // Started from the tray there is no window to centre on: use the screen.
+    if (!parent) {
+        window.adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.move(screen->availableGeometry().center() - window.rect().center());
+    }
     window.exec();
 }
 

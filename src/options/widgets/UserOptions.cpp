@@ -18,12 +18,14 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -96,6 +98,7 @@ UserOptions::UserOptions(platform::SettingsStore& settings, OptionsServices serv
     setModal(true);
 
     m_tabs = new QTabWidget(this);
+    m_tabs->setUsesScrollButtons(false); // every tab in sight
     m_tabs->addTab(generalTab(), TranslateOr(143, "General"));
     m_tabs->addTab(notesTab(), TranslateOr(79, "Notes"));
     m_tabs->addTab(flagsTab(), TranslateOr(144, "Flags"));
@@ -442,6 +445,7 @@ QWidget* UserOptions::rollBackTab()
     auto* choose = new QPushButton(QStringLiteral("..."), group);
     choose->setObjectName(QStringLiteral("chooseDirectory"));
     choose->setToolTip(QStringLiteral("New Data Directory"));
+    choose->setFixedWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3);
     connect(choose, &QPushButton::clicked, this, &UserOptions::chooseDataDirectory);
     row->addWidget(label);
     row->addWidget(m_dataDirectory, 1);
@@ -658,8 +662,17 @@ void UserOptions::fillRollBackList()
         item->setText(3, r.sizeText());
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
-    for (int c = 0; c < 4; ++c)
+    // Wide enough for their texts whether or not there are rows.
+    const QFontMetrics fm(m_rollBack->font());
+    const char* const samples[] = {"JOTBOX.000WWW", "00/00/0000WW", "00:00 PMWW"};
+    for (int c = 0; c < 3; ++c) {
         m_rollBack->resizeColumnToContents(c);
+        m_rollBack->setColumnWidth(
+            c,
+            std::max(
+                {m_rollBack->columnWidth(c), fm.horizontalAdvance(QString::fromLatin1(samples[c])),
+                 fm.horizontalAdvance(m_rollBack->headerItem()->text(c) + QStringLiteral("WW"))}));
+    }
     if (m_rollBack->topLevelItemCount() > 0)
         m_rollBack->setCurrentItem(m_rollBack->topLevelItem(0));
 }
@@ -879,6 +892,12 @@ void UserOptions::setDirectoryNow()
 void runUserOptions(platform::SettingsStore& settings, OptionsServices services, QWidget* parent)
 {
     UserOptions window(settings, std::move(services), parent);
+    // Started from the tray there is no window to centre on: use the screen.
+    if (!parent) {
+        window.adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.move(screen->availableGeometry().center() - window.rect().center());
+    }
     window.exec();
 }
 
