@@ -21,9 +21,9 @@
 #include "notes/widgets/PrintNote.h"
 #include "options/DataFiles.h"
 #include "options/widgets/AboutScreen.h"
+#include "options/widgets/HotKeyTrial.h"
 #include "options/widgets/UserOptions.h"
 #include "platform/Dialogs.h"
-#include "platform/GlobalHotKeys.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
@@ -124,16 +124,7 @@ options::OptionsServices optionsServices()
         cliplog::ClipboardState::instance().patterns =
             cliplog::buildClipboardPatterns(ProgramState::instance().ClipboardFilters);
     };
-    // A trial grab under a number no command uses, let go at once.
-    s.hotKeyTaken = [](int modifiers, QChar key) {
-        auto keys = platform::createGlobalHotKeys();
-        if (!keys || !keys->available())
-            return false;
-        constexpr int TrialNumber = 900;
-        const auto result = keys->add(TrialNumber, modifiers, key);
-        keys->remove(TrialNumber);
-        return result == platform::GlobalHotKeys::Result::Taken;
-    };
+    s.hotKeyTaken = options::hotKeyHeldElsewhere;
     return s;
 }
 } // namespace
