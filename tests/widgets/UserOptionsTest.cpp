@@ -4,12 +4,14 @@
 
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "core/StartSequence.h"
 #include "core/Tables.h"
 #include "options/widgets/AboutScreen.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/QtPrint.h"
+#include "support/ScopedEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -396,6 +398,68 @@ TEST_F(UserOptionsTest, BackupDialogsShareTheDirectoryEntry)
     // The next dialog starts where the last one ended.
     w.restore();
     EXPECT_EQ(dialogs->calls(ScriptedDialogs::Kind::Directory).back().detail, target);
+}
+
+// The first run opens the options window: OK with initials lets the start
+// go on; Cancel ends it with the message that initials are needed.
+TEST(FirstRunOptionsTest, OkStartsAndCancelEndsWithTheInitialsMessage)
+{
+    struct Ui : StartUi
+    {
+        platform::SettingsStore* settings = nullptr;
+        bool ok = false;
+        QStringList flagShown;
+        std::vector<QStringList> errors;
+        void generalError(const QString& m, const QString& s, const QString& t) override
+        {
+            errors.push_back({t, s, m});
+        }
+        void messageBox(const QString&, const QString&, Icon) override {}
+        void runFirstRun() override
+        {
+            options::UserOptions w(*settings, {});
+            flagShown << w.findChild<QLineEdit*>(QStringLiteral("flag1"))->text();
+            w.findChild<QLineEdit*>(QStringLiteral("initials"))->setText(QStringLiteral("NEW"));
+            if (ok)
+                w.accept();
+            else
+                w.reject();
+        }
+        void runNoteWindow(const QString&) override {}
+        int runConverter(const QString&, const QString&, QString&) override { return 0; }
+    };
+    pinwell::testing::TestHome home;
+    const QString startDir = QDir(home.path()).filePath(QStringLiteral("start"));
+    ASSERT_TRUE(QDir().mkpath(startDir));
+    QFile lng(QDir(startDir).filePath(QStringLiteral("jotbox.lng")));
+    ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+    for (int n = 1; n <= 294; ++n)
+        lng.write("Message " + QByteArray::number(n) + "\r\n");
+    lng.close();
+    platform::SettingsStore settings(
+        QDir(home.configDir()).filePath(QStringLiteral("Hollin/Pinwell.conf")));
+    ScriptedDialogs::install();
+    ProgramState& state = ProgramState::instance();
+    for (const bool ok : {false, true}) {
+        state.reset();
+        Ui ui;
+        ui.settings = &settings;
+        ui.ok = ok;
+        StartSequence start(
+            ui, settings, state,
+            {QStringLiteral("/opt/pinwell/bin"), startDir, {}, QStringLiteral("al")});
+        EXPECT_EQ(start.run(), ok);
+        start.instanceLock().release();
+        EXPECT_EQ(ui.flagShown, QStringList{QStringLiteral("Temporary Note")});
+        if (ok) {
+            EXPECT_TRUE(ui.errors.empty());
+            EXPECT_EQ(state.EntryPer, QStringLiteral("NEW"));
+        } else {
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_EQ(ui.errors[0], (QStringList{"Message 184", "Message 185", "Message 186"}));
+            EXPECT_EQ(settings.read(QString(), QStringLiteral("UserID")), QString());
+        }
+    }
 }
 
 TEST(AboutScreenTest, ShowsTheDataAndClosesAtTheThirtiethTick)
