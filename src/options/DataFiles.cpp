@@ -133,34 +133,50 @@ FileResult backupDataFiles(const QString& dataDirectory, const QString& target)
 }
 
 FileResult restoreDataFiles(const QString& dataDirectory, const QString& source,
-                            platform::SettingsStore& settings)
+                            platform::SettingsStore& settings, const Converter& convert)
 {
     if (FileResult r = checkDirectory(source, dataDirectory, false); !r.ok())
         return r;
     const QDir data(dataDirectory), from(source);
     const QString liveNotes = data.filePath(notesFileName());
     const QString liveLog = data.filePath(logFileName());
-    const QString stagedNotes = data.filePath(QStringLiteral("JOTBOX.RST"));
-    const QString stagedLog = data.filePath(QStringLiteral("JOTBOX2.RST"));
-    const auto cleanUp = [&] {
-        store::Database::removeFile(stagedNotes);
-        store::Database::removeFile(stagedLog);
-    };
-
-    // Both files are copied next to the live ones and checked there first,
-    // so a bad backup never touches the data.
     if (!QFileInfo::exists(from.filePath(notesFileName())))
         return failed(store::FileNotFound,
                       QStringLiteral("%1 is missing.").arg(from.filePath(notesFileName())));
+    // A folder of its own beside the live files (one file system, so the
+    // swap is a rename), where the converter may work on the staged copy.
+    const QString staging = data.filePath(QStringLiteral("RESTORE.TMP"));
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        return failed(store::FileSystemError, QStringLiteral("%1 cannot be made.").arg(staging));
+    const QString stagedNotes = QDir(staging).filePath(notesFileName());
+    const QString stagedLog = QDir(staging).filePath(logFileName());
+    const auto cleanUp = [&] { QDir(staging).removeRecursively(); };
+
+    // Both files are copied next to the live ones and checked there first,
+    // so a bad backup never touches the data.
     int rc = store::Database::copySnapshot(from.filePath(notesFileName()), stagedNotes);
     if (rc != store::NoError) {
         cleanUp();
         return withStoreText(rc, from.filePath(notesFileName()));
     }
-    if (FileResult r = checkDataFile(stagedNotes); !r.ok()) {
+    FileResult checked = checkDataFile(stagedNotes);
+    if (checked.rc == store::InvalidRecordDecl && convert) {
+        QString report;
+        const int exit = convert(staging, report);
+        if (exit != 0) {
+            cleanUp();
+            return failed(exit, QStringLiteral("%1 has an older layout and could not be "
+                                               "converted: %2")
+                                    .arg(from.filePath(notesFileName()),
+                                         report.isEmpty() ? QString::number(exit) : report));
+        }
+        checked = checkDataFile(stagedNotes);
+    }
+    if (!checked.ok()) {
         cleanUp();
-        r.error.replace(stagedNotes, from.filePath(notesFileName()));
-        return r;
+        checked.error.replace(stagedNotes, from.filePath(notesFileName()));
+        return checked;
     }
     const bool withLog = QFileInfo::exists(from.filePath(logFileName()));
     if (withLog) {

@@ -35,12 +35,18 @@ FileResult checkDataFile(const QString& path, bool log = false);
 // the data directory, relative, missing or not writable.
 FileResult backupDataFiles(const QString& dataDirectory, const QString& target);
 
+// Converts the notes file of a folder from an older layout in place (the
+// converter program): 0 or its exit code, `report` its last words.
+using Converter = std::function<int(const QString& directory, QString& report)>;
+
 // Puts the backup in `source` in place of the data files once both have
 // passed checkDataFile (a missing JOTBOX2.TPS leaves the live log alone).
-// The notes file it replaces becomes the next roll-back copy and the log
-// "JOTBOX2.OLD". Nothing changes when a check or a copy fails.
+// A notes file of an older layout is converted with `convert` in a staging
+// folder first, never in `source` or in place. The notes file it replaces
+// becomes the next roll-back copy and the log "JOTBOX2.OLD". Nothing
+// changes when a check, the conversion or a copy fails.
 FileResult restoreDataFiles(const QString& dataDirectory, const QString& source,
-                            platform::SettingsStore& settings);
+                            platform::SettingsStore& settings, const Converter& convert = {});
 
 // Puts the roll-back copy `name` ("JOTBOX.001" ...) in place of the notes
 // file after it has passed checkDataFile; the notes file it replaces takes

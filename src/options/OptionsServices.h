@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,9 @@ struct OptionsServices
     // Whether another program holds the key combination (modifiers as
     // platform::GlobalHotKeys has them); tried only for keys that changed.
     std::function<bool(int modifiers, QChar key)> hotKeyTaken;
+    // Converts the notes file in a folder from an older layout (a backup
+    // being restored, in its staging folder): 0 or the converter's exit code.
+    std::function<int(const QString& directory, QString& report)> convertNotesFile;
     // Opens the help file at its first page.
     std::function<void()> help;
 };

@@ -208,7 +208,7 @@ TEST_F(OptionsDataFilesTest, RestoreOfABadBackupChangesNothing)
         EXPECT_FALSE(r.error.isEmpty()) << c.what;
         EXPECT_EQ(hashOf(at(data, "JOTBOX.TPS")), before) << c.what;
         EXPECT_TRUE(options::rollBackRows(data).empty()) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(at(data, "JOTBOX.RST"))) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(at(data, "RESTORE.TMP"))) << c.what;
     }
     EXPECT_EQ(notesIn(data), 5);
 }
@@ -232,7 +232,7 @@ TEST_F(OptionsDataFilesTest, RestoreKeepsTheReplacedFilesAndRefusesTheDataDirect
     EXPECT_EQ(rows[0].name, QStringLiteral("JOTBOX.001"));
     EXPECT_EQ(settings::readInt(settings, Setting::FTPRollBack), 1);
     EXPECT_TRUE(options::checkDataFile(at(data, "JOTBOX2.OLD"), true).ok());
-    EXPECT_FALSE(QFileInfo::exists(at(data, "JOTBOX.RST")));
+    EXPECT_FALSE(QFileInfo::exists(at(data, "RESTORE.TMP")));
 
     // Putting the copy back swaps the two: the restored file takes its name.
     const auto back = options::putBackRollBackCopy(data, QStringLiteral("JOTBOX.001"));
@@ -242,6 +242,46 @@ TEST_F(OptionsDataFilesTest, RestoreKeepsTheReplacedFilesAndRefusesTheDataDirect
     const auto again = options::putBackRollBackCopy(data, QStringLiteral("JOTBOX.001"));
     ASSERT_TRUE(again.ok()) << again.error;
     EXPECT_EQ(notesIn(data), 12);
+}
+
+TEST_F(OptionsDataFilesTest, AnOlderLayoutIsConvertedInAStagedCopyOnly)
+{
+    addNotes(data, QStringLiteral("ABC"), 2);
+    const QString good = QDir(home.path()).filePath(QStringLiteral("good"));
+    ASSERT_TRUE(QDir().mkpath(good));
+    addNotes(good, QStringLiteral("ABC"), 9);
+    sqlcipherFile(at(elsewhere, "JOTBOX.TPS"),
+                  "PRAGMA key='806pe47(';\nCREATE TABLE STICKY(RECNO INTEGER PRIMARY KEY, "
+                  "OLDFIELD TEXT);\n");
+    const QByteArray source = hashOf(at(elsewhere, "JOTBOX.TPS"));
+    const QByteArray live = hashOf(at(data, "JOTBOX.TPS"));
+
+    QStringList convertedIn;
+    const auto failing = [&](const QString& dir, QString& report) {
+        convertedIn << dir;
+        report = QStringLiteral("cannot read it");
+        return 5;
+    };
+    auto r = options::restoreDataFiles(data, elsewhere, settings, failing);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("cannot read it"))) << r.error;
+    EXPECT_EQ(hashOf(at(data, "JOTBOX.TPS")), live);
+
+    const auto converting = [&](const QString& dir, QString&) {
+        convertedIn << dir;
+        return store::Database::copySnapshot(at(good, "JOTBOX.TPS"), at(dir, "JOTBOX.TPS"));
+    };
+    r = options::restoreDataFiles(data, elsewhere, settings, converting);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(notesIn(data), 9);
+    // Never in the backup or over the live file.
+    EXPECT_EQ(hashOf(at(elsewhere, "JOTBOX.TPS")), source);
+    ASSERT_EQ(convertedIn.size(), 2);
+    for (const QString& dir : convertedIn) {
+        EXPECT_FALSE(options::sameDirectory(dir, data)) << dir;
+        EXPECT_FALSE(options::sameDirectory(dir, elsewhere)) << dir;
+    }
+    EXPECT_FALSE(QFileInfo::exists(at(data, "RESTORE.TMP")));
 }
 
 TEST_F(OptionsDataFilesTest, ADamagedOrUnknownCopyIsNotPutBack)

@@ -125,6 +125,9 @@ options::OptionsServices optionsServices()
             cliplog::buildClipboardPatterns(ProgramState::instance().ClipboardFilters);
     };
     s.hotKeyTaken = options::hotKeyHeldElsewhere;
+    s.convertNotesFile = [](const QString& directory, QString& report) {
+        return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
+    };
     return s;
 }
 } // namespace

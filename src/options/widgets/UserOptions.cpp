@@ -779,7 +779,8 @@ void UserOptions::restore()
                            Dialogs::Cancel) != Dialogs::Ok)
         return;
     ProgramState& state = ProgramState::instance();
-    const FileResult r = restoreDataFiles(state.DataDirectory, chosen, m_settings);
+    const FileResult r =
+        restoreDataFiles(state.DataDirectory, chosen, m_settings, m_services.convertNotesFile);
     if (!r.ok()) {
         dialogs.messageBox(QStringLiteral("Pinwell was not restored successfully!||") +
                                TranslateOr(14, "Error:") + QLatin1Char(' ') + r.error +
