@@ -46,6 +46,12 @@ QString Dialogs::openFileName(const FileRequest& request)
     return {};
 }
 
+QString Dialogs::directoryName(const FileRequest& request)
+{
+    logDialog("Directory", request.title, request.directory);
+    return {};
+}
+
 std::optional<Dialogs::FontChoice> Dialogs::chooseFont(const FontChoice& initial,
                                                        const QString& title)
 {

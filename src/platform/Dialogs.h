@@ -104,6 +104,9 @@ public:
     // cancelled. The current directory is left as it was.
     virtual QString saveFileName(const FileRequest& request);
     virtual QString openFileName(const FileRequest& request);
+    // The system's directory dialog: the chosen directory, empty when
+    // cancelled. Only the title and the directory of the request are used.
+    virtual QString directoryName(const FileRequest& request);
     // The system's font and colour dialogs; nullopt when cancelled.
     virtual std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title);
     virtual std::optional<int> chooseColor(int initialColor, const QString& title);

@@ -3,6 +3,7 @@
 // the root window, pressed with xdotool, with the lock keys on, and refused
 // while another client holds them.
 #include "DesktopHelpers.h"
+#include "options/widgets/HotKeyTrial.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11WindowList.h"
 #include "support/QtPrint.h"
@@ -135,4 +136,15 @@ TEST(X11HotKeysTest, AKeyAnotherProgramHoldsIsRefusedUntilItLetsGo)
     // A key given back is free for the others at once.
     keys.remove(1);
     EXPECT_TRUE(other.grabCtrlAlt('K', true));
+}
+
+TEST(X11HotKeysTest, TheOptionsTrialGrabSeesAKeyAnotherProgramHoldsAndKeepsNothing)
+{
+    XClient other;
+    ASSERT_TRUE(other.grabCtrlAlt('J'));
+    EXPECT_TRUE(options::hotKeyHeldElsewhere(CtrlAlt, QLatin1Char('J')));
+    EXPECT_FALSE(options::hotKeyHeldElsewhere(CtrlAlt, QLatin1Char('L')));
+    // The trial let go of the free key: the other program can have it.
+    EXPECT_TRUE(other.grabCtrlAlt('L', true));
+    other.ungrabAll();
 }

@@ -96,10 +96,10 @@ TEST_F(TrayMenuTest, ItemsInOrderWithNotesGroupedBySubject)
                                          QStringLiteral("-"),
                                          QStringLiteral("Clipboard Manager|Ctrl+Alt+P|12|1|1"),
                                          QStringLiteral("-"),
-                                         QStringLiteral("Options||13|0|1"),
+                                         QStringLiteral("Options||13|1|1"),
                                          QStringLiteral("Choose Font||14|1|1"),
                                          QStringLiteral("-"),
-                                         QStringLiteral("About Pinwell||15|0|1"),
+                                         QStringLiteral("About Pinwell||15|1|1"),
                                          QStringLiteral("-"),
                                          QStringLiteral("Exit||16|1|1")}));
 

@@ -1,5 +1,6 @@
 #include "app/widgets/Subsystems.h"
 
+#include "cliplog/ClipboardState.h"
 #include "cliplog/widgets/ClipboardViewer.h"
 #include "converter/ConverterLauncher.h"
 #include "core/ProgramState.h"
@@ -19,6 +20,10 @@
 #include "notes/widgets/MainProperties.h"
 #include "notes/widgets/NoteWindow.h"
 #include "notes/widgets/PrintNote.h"
+#include "options/DataFiles.h"
+#include "options/widgets/AboutScreen.h"
+#include "options/widgets/HotKeyTrial.h"
+#include "options/widgets/UserOptions.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/TerminationWatcher.h"
@@ -31,6 +36,7 @@
 #include "sync/widgets/SyncProgress.h"
 #include "timeslips/widgets/MainTimeSlip.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -144,6 +150,22 @@ void ftpSynchronize(int mode)
     sync::FtpSynchronize(mode, services);
 }
 
+options::OptionsServices optionsServices()
+{
+    options::OptionsServices s;
+    s.addressBook = controlServices().addressBook;
+    s.ftpSynchronize = controlServices().ftpSynchronize;
+    s.clipboardSettingsChanged = [] {
+        cliplog::ClipboardState::instance().patterns =
+            cliplog::buildClipboardPatterns(ProgramState::instance().ClipboardFilters);
+    };
+    s.hotKeyTaken = options::hotKeyHeldElsewhere;
+    s.convertNotesFile = [](const QString& directory, QString& report) {
+        return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
+    };
+    return s;
+}
+
 } // namespace
 
 notes::NoteServices noteServices()
@@ -223,6 +245,12 @@ control::ControlServices controlServices()
     s.ftpSynchronize = ftpSynchronize;
     s.startListener = startListener;
     s.addressBook = net::runConnectionBrowse;
+    s.options = [] {
+        options::runUserOptions(platform::SettingsStore::user(), optionsServices(),
+                                QApplication::activeWindow());
+    };
+    s.restoreRollBackCopy = [] { options::runPutBack(controlServices().ftpSynchronize); };
+    s.about = [] { options::runAboutScreen(platform::SettingsStore::user()); };
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {
         return launchConverter(programDirectory, dataDirectory, &report);

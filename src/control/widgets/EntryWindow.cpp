@@ -682,6 +682,12 @@ void EntryWindow::runFirstRun()
 {
     if (testHooks())
         return; // no one to answer; the start then ends for want of initials
+    // A new user gets the whole options window; the small window asking for
+    // initials and name stands in when the program has none.
+    if (m_services.options) {
+        m_services.options();
+        return;
+    }
     FirstRunWindow window(m_settings);
     window.exec();
 }

@@ -144,6 +144,11 @@ QString WidgetDialogs::openFileName(const FileRequest& request)
                                         qtFilter(request.filters));
 }
 
+QString WidgetDialogs::directoryName(const FileRequest& request)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), request.title, request.directory);
+}
+
 QFont WidgetDialogs::toQFont(const FontChoice& choice)
 {
     QFont font(choice.face.isEmpty() ? QApplication::font().family() : choice.face);

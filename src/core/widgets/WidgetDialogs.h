@@ -18,6 +18,7 @@ public:
                    int defaultButton) override;
     QString saveFileName(const FileRequest& request) override;
     QString openFileName(const FileRequest& request) override;
+    QString directoryName(const FileRequest& request) override;
     std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title) override;
     std::optional<int> chooseColor(int initialColor, const QString& title) override;
     std::optional<QString> askText(const TextRequest& request) override;

@@ -801,6 +801,32 @@ int Database::replaceWithSnapshot(const QString& source, const QString& target)
     return swapIn(staged, dst);
 }
 
+int Database::rebuild(const QString& path, QString* message)
+{
+    const QString abs = absolutePath(path);
+    if (!QFileInfo::exists(abs))
+        return FileNotFound;
+    auto guard = operationLock();
+    PrivateConnection conn;
+    int rc = conn.open(abs);
+    if (rc != NoError)
+        return rc;
+    // VACUUM rewrites the file in one transaction; RECNO is the rowid alias
+    // of every table, so it keeps its values.
+    const auto step = [&](const char* sql) {
+        char* error = nullptr;
+        const int code = sqlite3_exec(conn.db, sql, nullptr, nullptr, &error);
+        if (code != SQLITE_OK && message)
+            *message = QString::fromUtf8(error ? error : sqlite3_errstr(code));
+        sqlite3_free(error);
+        return errorFromSqlite(code);
+    };
+    rc = step("VACUUM;");
+    if (rc == NoError)
+        rc = step("REINDEX;");
+    return rc;
+}
+
 int Database::quickCheck(const QString& path, QString* problems, const std::atomic<bool>* cancel)
 {
     const QString abs = absolutePath(path);

@@ -132,6 +132,12 @@ public:
     static int quickCheck(const QString& path, QString* problems = nullptr,
                           const std::atomic<bool>* cancel = nullptr);
     static int removeFile(const QString& path);
+    // Packs the data file: reclaims its free pages and rebuilds every key,
+    // on a connection of its own that holds the file exclusively meanwhile
+    // (it waits for other connections' transactions as any writer does).
+    // Record numbers stay as they are. One transaction: on failure the file
+    // is as it was. *message gets SQLite's own text of a failure.
+    static int rebuild(const QString& path, QString* message = nullptr);
 
     // Held for the length of one table operation. replaceFile takes it
     // exclusively, so no operation checks the file, then writes after the swap.

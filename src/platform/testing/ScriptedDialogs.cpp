@@ -93,6 +93,11 @@ QString ScriptedDialogs::openFileName(const FileRequest& request)
     return fileDialog(Kind::OpenFile, request);
 }
 
+QString ScriptedDialogs::directoryName(const FileRequest& request)
+{
+    return fileDialog(Kind::Directory, request);
+}
+
 std::optional<Dialogs::FontChoice> ScriptedDialogs::chooseFont(const FontChoice& initial,
                                                                const QString& title)
 {

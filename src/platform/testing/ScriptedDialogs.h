@@ -24,7 +24,8 @@ public:
         Color,
         Text,
         Choice,
-        Printer
+        Printer,
+        Directory
     };
 
     struct Call
@@ -45,7 +46,8 @@ public:
 
     // Answers, taken in order per kind.
     void answerMessageBox(int button) { m_buttons.push_back(button); }
-    void answerFileName(const QString& path) { m_files.push_back(path); } // save and open
+    // save, open and directory
+    void answerFileName(const QString& path) { m_files.push_back(path); }
     void answerFont(std::optional<FontChoice> font) { m_fonts.push_back(std::move(font)); }
     void answerColor(std::optional<int> color) { m_colors.push_back(color); }
     void answerText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
@@ -67,6 +69,7 @@ public:
                    int defaultButton) override;
     QString saveFileName(const FileRequest& request) override;
     QString openFileName(const FileRequest& request) override;
+    QString directoryName(const FileRequest& request) override;
     std::optional<FontChoice> chooseFont(const FontChoice& initial, const QString& title) override;
     std::optional<int> chooseColor(int initialColor, const QString& title) override;
     std::optional<QString> askText(const TextRequest& request) override;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QChar>
+
+namespace pinwell::options {
+
+// Whether another program on the display holds the key combination
+// (modifiers as platform::GlobalHotKeys has them): a trial grab under a
+// number no command uses, let go at once. False where the session has no
+// global hot keys.
+bool hotKeyHeldElsewhere(int modifiers, QChar key);
+
+} // namespace pinwell::options
