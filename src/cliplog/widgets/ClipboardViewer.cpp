@@ -327,6 +327,14 @@ void ClipboardViewer::pasteAndClose()
     m_closeTimer.start(CloseDelayMs, this);
 }
 
+// A change of the log that failed: the store's reason.
+void ClipboardViewer::showStoreError(int rc)
+{
+    platform::Dialogs::instance().messageBox(store::storeErrorText(rc), windowTitle(),
+                                             platform::Dialogs::Icon::Exclamation,
+                                             platform::Dialogs::Ok, platform::Dialogs::Ok);
+}
+
 void ClipboardViewer::makeFavourite()
 {
     const LogRow* row = selected();
@@ -334,9 +342,7 @@ void ClipboardViewer::makeFavourite()
         return;
     const int rc = m_reader.setFavourite(*row);
     if (rc != store::NoError && rc != store::RecordNotFound)
-        platform::Dialogs::instance().messageBox(store::storeErrorText(rc), windowTitle(),
-                                                 platform::Dialogs::Icon::Exclamation,
-                                                 platform::Dialogs::Ok, platform::Dialogs::Ok);
+        showStoreError(rc);
     reload();
 }
 
@@ -351,9 +357,7 @@ void ClipboardViewer::toNote()
     const int rc =
         noteFromText(state.DataDirectory, state.EntryPer, TranslateOr(250, "Inbox"), text, &key);
     if (rc != store::NoError) {
-        platform::Dialogs::instance().messageBox(store::storeErrorText(rc), windowTitle(),
-                                                 platform::Dialogs::Icon::Exclamation,
-                                                 platform::Dialogs::Ok, platform::Dialogs::Ok);
+        showStoreError(rc);
         return;
     }
     if (m_openNote)
@@ -369,9 +373,7 @@ void ClipboardViewer::deleteEntry()
     const int current = m_list->currentIndex().row();
     const int rc = m_reader.remove(*row);
     if (rc != store::NoError && rc != store::RecordNotFound)
-        platform::Dialogs::instance().messageBox(store::storeErrorText(rc), windowTitle(),
-                                                 platform::Dialogs::Icon::Exclamation,
-                                                 platform::Dialogs::Ok, platform::Dialogs::Ok);
+        showStoreError(rc);
     // The row that took its place is chosen next.
     m_hasChoice = false;
     reload();
@@ -386,9 +388,7 @@ void ClipboardViewer::emptyLog()
 {
     const int rc = m_reader.empty();
     if (rc != store::NoError)
-        platform::Dialogs::instance().messageBox(store::storeErrorText(rc), windowTitle(),
-                                                 platform::Dialogs::Icon::Exclamation,
-                                                 platform::Dialogs::Ok, platform::Dialogs::Ok);
+        showStoreError(rc);
     m_hasChoice = false;
     reload();
 }

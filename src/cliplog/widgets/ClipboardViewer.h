@@ -82,6 +82,7 @@ private:
     void selectionChanged();
     void reselect();
     void applyOffset(int offset);
+    void showStoreError(int rc);
     LogFilter filter() const;
 
     OpenNote m_openNote;
