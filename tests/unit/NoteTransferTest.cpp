@@ -433,9 +433,15 @@ TEST_F(NoteTransferTest, OneAtATimeSixteenWaitingTheRestClosedAndAQuickStop)
     crowd.clear();
     slow.abort();
 
-    // Still taking notes; then a stop ends it well within a second, even
-    // with a sender in the middle of its message.
-    EXPECT_EQ(sendAndWait(request(sampleNote(), {}, {})).outcome, SendResult::Outcome::Accepted);
+    // Still taking notes once the crowd has gone. The listener sees the
+    // closed connections one by one, so a sender that comes while the queue
+    // is still full is turned away: it may take a second try on a busy machine.
+    SendResult::Outcome outcome = SendResult::Outcome::NoAnswer;
+    for (int attempt = 0; attempt < 3 && outcome != SendResult::Outcome::Accepted; ++attempt)
+        outcome = sendAndWait(request(sampleNote(), {}, {})).outcome;
+    EXPECT_EQ(outcome, SendResult::Outcome::Accepted);
+    // Then a stop ends it well within a second, even with a sender in the
+    // middle of its message.
     QTcpSocket middle;
     middle.connectToHost(QHostAddress::LocalHost, settings.port);
     ASSERT_TRUE(middle.waitForConnected(2000));
