@@ -68,6 +68,16 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+size_t appendToBytes(char* data, size_t size, size_t count, void* user)
+{
+    auto* bytes = static_cast<QByteArray*>(user);
+    // A listing that goes on past a few megabytes is not a directory of ours.
+    if (bytes->size() > (8 << 20))
+        return 0;
+    bytes->append(data, qsizetype(size * count));
+    return size * count;
+}
+
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
     auto* file = static_cast<std::FILE*>(user);
@@ -396,6 +406,30 @@ FtpResult FtpClient::rename(const QString& from, const QString& to)
     curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(d->curl, CURLOPT_POSTQUOTE, commands.list);
     return d->perform();
+}
+
+FtpResult FtpClient::list(QStringList& names)
+{
+    names.clear();
+    if (!d->curl || !d->connected)
+        return Impl::failure(QStringLiteral("Not connected to the FTP server."));
+    QByteArray listing;
+    d->prepare(QByteArray());
+    curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, appendToBytes);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
+    const FtpResult r = d->perform();
+    if (!r.ok())
+        return r;
+    for (QByteArray line : listing.split('\n')) {
+        line = line.trimmed();
+        // Some servers answer NLST with paths.
+        if (const qsizetype slash = line.lastIndexOf('/'); slash >= 0)
+            line = line.mid(slash + 1);
+        if (!line.isEmpty())
+            names << QString::fromUtf8(line);
+    }
+    return r;
 }
 
 FtpResult FtpClient::remove(const QString& remoteName, bool ignoreFailure)

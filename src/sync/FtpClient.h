@@ -70,6 +70,9 @@ public:
     // The size of a remote file (SIZE); -1 on failure.
     qint64 size(const QString& remoteName, FtpResult* result = nullptr);
     FtpResult rename(const QString& from, const QString& to);
+    // The names in the directory (NLST), without paths; an empty directory
+    // gives an empty list.
+    FtpResult list(QStringList& names);
     // DELE; when ignoreFailure a missing file is no error.
     FtpResult remove(const QString& remoteName, bool ignoreFailure = false);
     void logout();

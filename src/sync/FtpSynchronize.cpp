@@ -185,7 +185,7 @@ private:
     bool m_progressOpen = false;
     QString m_directory;
     QStringList m_webQueue;
-    QStringList m_webWithdrawn; // pages of notes now locked or gone
+    WebPagesResult m_web; // what the pages' build left to withdraw
     std::unique_ptr<FtpClient> m_ftp;
     bool m_connectTried = false;
 };
@@ -257,7 +257,7 @@ void SyncRun::run()
         runBlocking([&] {
             const WebPagesResult pages = m_services.buildWebPages(m_data, style, m_mode);
             m_webQueue = pages.queue;
-            m_webWithdrawn = pages.withdrawn;
+            m_web = pages;
         });
 
     // 7. The login.
@@ -545,13 +545,21 @@ void SyncRun::recordSyncSuccess()
 void SyncRun::uploadWebPages()
 {
     // Pages that must no longer be public go first, whether or not any are
-    // sent.
-    if (!m_webWithdrawn.isEmpty())
+    // sent: those the build took from the data directory, and those the
+    // server's listing shows of notes now locked or gone and of subjects
+    // past the current count.
+    if (m_web.listed || !m_web.withdrawn.isEmpty())
         runBlocking([&] {
-            for (const QString& name : m_webWithdrawn)
+            QStringList names = m_web.withdrawn;
+            QStringList listing;
+            if (m_web.listed && m_ftp->list(listing).ok())
+                for (const QString& name : std::as_const(listing))
+                    if (isWithdrawnPage(m_web, name) && !names.contains(name))
+                        names << name;
+            for (const QString& name : std::as_const(names))
                 m_ftp->remove(name, true);
         });
-    m_webWithdrawn.clear();
+    m_web = {};
     if (m_webQueue.isEmpty())
         return;
     status(QStringLiteral("Updating Webpages ..."));
@@ -585,7 +593,7 @@ void SyncRun::showSyncError(const QString& message)
 void SyncRun::finishSync()
 {
     m_webQueue.clear();
-    m_webWithdrawn.clear();
+    m_web = {};
     if (m_connectTried) {
         statusMessage(101);
         runBlocking([&] { m_ftp->logout(); });

@@ -151,9 +151,10 @@ bool hasMark(const Sticky& note)
 }
 
 // The user's notes without their texts, in subject order.
-std::vector<Sticky> userNotes(const QString& dataDirectory, const QString& user)
+std::vector<Sticky> userNotes(const QString& dataDirectory, const QString& user, bool& read)
 {
     std::vector<Sticky> out;
+    read = false;
     StickyTable notes(dataDirectory);
     if (notes.open() != store::NoError)
         return out;
@@ -163,7 +164,26 @@ std::vector<Sticky> userNotes(const QString& dataDirectory, const QString& user)
           "SUBJECT", "TITLEBAR", "FILENAME", "STOREDID"})
         wanted.push_back(StickyTable::field(f));
     notes.rec.ENTRYPER = user;
-    (void)notes.select(Sticky::SUBJECT_KEY, 1, {}, wanted, out);
+    read = notes.select(Sticky::SUBJECT_KEY, 1, {}, wanted, out) == store::NoError;
+    return out;
+}
+
+// The page names of every other user's notes.
+QSet<QString> otherUsersPages(const QString& dataDirectory, const QString& user, bool& read)
+{
+    QSet<QString> out;
+    read = false;
+    StickyTable notes(dataDirectory);
+    if (notes.open() != store::NoError)
+        return out;
+    const QString me = store::rightTrimmed(user);
+    read = notes.select(Sticky::ENTRY_KEY, 0, {},
+                        {StickyTable::field("ENTRYPER"), StickyTable::field("ENTRYDATE"),
+                         StickyTable::field("ENTRYTIME")},
+                        [&](const Sticky& n) {
+                            if (store::rightTrimmed(n.ENTRYPER) != me)
+                                out.insert(notePageName(n.ENTRYDATE, n.ENTRYTIME));
+                        }) == store::NoError;
     return out;
 }
 
@@ -329,6 +349,23 @@ QString identifierForm(const QString& subject)
     return escapedB(id);
 }
 
+bool isWithdrawnPage(const WebPagesResult& run, const QString& name)
+{
+    if (isNotePageName(name))
+        return !run.livePages.contains(name);
+    if (run.baseName.isEmpty() || !name.startsWith(run.baseName) ||
+        !name.endsWith(QLatin1String(".htm")))
+        return false;
+    // Subject pages carry the width this run writes, so a page of another
+    // base that starts with this one ("notes" and "notes2") is not taken.
+    const QString digits = name.mid(run.baseName.size(), name.size() - run.baseName.size() - 4);
+    const int width = int(subjectNumber(1, run.subjectPages).size());
+    if (digits.size() != width ||
+        !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    return digits.toInt() > run.subjectPages;
+}
+
 WebPagesResult BuildWebPages(const WebRun& run)
 {
     WebPagesResult result;
@@ -336,7 +373,14 @@ WebPagesResult BuildWebPages(const WebRun& run)
     const std::vector<QString> subjects = userSubjects(run.dataDirectory, run.user);
     const int count = int(subjects.size());
     const QString base = safeBaseName(run.baseName, count);
-    const std::vector<Sticky> notes = userNotes(run.dataDirectory, run.user);
+    bool notesRead = false, othersRead = false;
+    const std::vector<Sticky> notes = userNotes(run.dataDirectory, run.user, notesRead);
+    result.baseName = base;
+    result.subjectPages = run.mobile ? 0 : count;
+    result.livePages = otherUsersPages(run.dataDirectory, run.user, othersRead);
+    // Only a complete reading says which pages are no longer public: a file
+    // that could not be read must not take the whole site down.
+    result.listed = notesRead && othersRead;
 
     // The style sheets and script, when the data directory has none yet.
     for (const char* asset : Assets) {
@@ -478,14 +522,21 @@ WebPagesResult BuildWebPages(const WebRun& run)
             stamp.NOTETEXT.clear(); // only the key, the stamps and the field are compared
             written.push_back(std::move(stamp));
         }
+    if (run.pagesWritten)
+        run.pagesWritten();
     clearMarks(table, written);
 
-    // Pages that must go: notes now locked or gone; subject pages past the
-    // current count stay on the server only until the upload withdraws them.
+    // Pages waiting from an earlier run go again unless their note is now
+    // locked or gone: those are withdrawn here and, by the upload, from the
+    // server, together with whatever else isWithdrawnPage finds there.
     std::set<QString> published;
     for (const Sticky& n : notes)
-        if (isPublished(n))
+        if (isPublished(n)) {
             published.insert(notePageName(n.ENTRYDATE, n.ENTRYTIME));
+            result.livePages.insert(notePageName(n.ENTRYDATE, n.ENTRYTIME));
+        }
+    if (!result.listed)
+        return result; // the waiting pages stay for a run that can tell
     const QStringList local = dir.entryList({QStringLiteral("pwl*.htm")}, QDir::Files, QDir::Name);
     for (const QString& name : local) {
         if (!isNotePageName(name))

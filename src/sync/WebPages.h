@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 // The user's notes as static web pages, written into the data directory for
 // the synchronisation run to upload: a desktop style (a start page, one page
@@ -23,6 +25,9 @@ struct WebRun
     // Where the shipped style sheets and script are: copied into the data
     // directory when absent there, so a user's own style sheet is kept.
     QString assetDirectory;
+    // Called once the note pages are written, before their marks are
+    // cleared; tests save a note there as a user could at that moment.
+    std::function<void()> pagesWritten;
 };
 
 struct WebPagesResult
@@ -30,6 +35,15 @@ struct WebPagesResult
     QStringList queue;     // files to upload, in order
     QStringList withdrawn; // page files that must go from the server
     int notePages = 0;     // note pages written in this run
+    // What the server's directory may keep, for isWithdrawnPage: the run's
+    // base name and subject page count, and the note pages that stay public
+    // (this user's published notes and every note of another user, whose
+    // pages are their own runs' business).
+    QString baseName;
+    int subjectPages = 0;
+    QSet<QString> livePages;
+    // False when the notes could not all be read: then nothing is withdrawn.
+    bool listed = false;
 };
 
 // The base name of the run's pages: letters, digits, "-" and "_" kept,
@@ -51,6 +65,11 @@ QString escapedB(const QString& text);
 // A subject as the phone page's list id: trailing blanks off, 25
 // characters, "&", "'", "#", the double quote and the blank as "_".
 QString identifierForm(const QString& subject);
+
+// Whether a file of the server's directory is a page of this user's site
+// that the run no longer publishes: a note page of a note now locked or gone,
+// or a subject page past the current count. Anything else is left alone.
+bool isWithdrawnPage(const WebPagesResult& run, const QString& name);
 
 // Writes the run's pages and returns what to upload and withdraw. Never
 // fails as a whole: a page that cannot be written is left out (a note

@@ -365,7 +365,11 @@ TEST_P(FtpSynchronizeTest, PublishedPagesOfTheNotesGoUpAndLeaveTheDataDirectory)
     EXPECT_TRUE(QDir(computerA).entryList({QStringLiteral("*.htm")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(computerA + QStringLiteral("/pinwell.css")));
 
-    // A note locked since: its page is taken off the server by the next run.
+    // A note locked since: its page is taken off the server by the next
+    // run, found in the server's listing (the data directory has no copy
+    // left). So are a gone note's page and subject pages past the count;
+    // another user's note page, another base's pages and files that are
+    // not pages stay.
     {
         StickyTable t(computerA);
         ASSERT_EQ(t.open(), 0);
@@ -373,14 +377,36 @@ TEST_P(FtpSynchronizeTest, PublishedPagesOfTheNotesGoUpAndLeaveTheDataDirectory)
         ASSERT_EQ(t.next(), 0);
         t.rec.STOREDID = QStringLiteral("secret");
         ASSERT_EQ(t.put(), 0);
+        t.clear();
+        t.rec.ENTRYPER = QStringLiteral("XYZ");
+        t.rec.ENTRYDATE = 80001;
+        t.rec.ENTRYTIME = 4242;
+        ASSERT_EQ(t.add(), 0);
     }
-    QFile page(computerA + u'/' + pages[0]); // as a failed upload would have left it
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.close();
+    const QString othersPage = sync::notePageName(80001, 4242);
+    const QStringList withdrawn = {QStringLiteral("pwl00800000000001.htm"),
+                                   QStringLiteral("mynotes001.htm"),
+                                   QStringLiteral("mynotes012.htm")};
+    const QStringList kept = {othersPage,
+                              QStringLiteral("mynotes2001.htm"),
+                              QStringLiteral("mynotes01.htm"),
+                              QStringLiteral("pwl1234.htm"),
+                              QStringLiteral("readme.htm"),
+                              QStringLiteral("notes.txt")};
+    for (const QString& name : withdrawn + kept) {
+        QFile f(onServer.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_FALSE(QFile::exists(computerA + u'/' + pages[0]));
     run(sync::Upload, true);
     EXPECT_EQ(errors(), QString());
     EXPECT_FALSE(onServer.exists(pages[0]));
+    for (const QString& name : withdrawn)
+        EXPECT_FALSE(onServer.exists(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(onServer.exists(name)) << name.toStdString();
     EXPECT_TRUE(onServer.exists(QStringLiteral("mynotes.htm")));
+    EXPECT_TRUE(QFile::exists(remote()));
 }
 
 TEST_P(FtpSynchronizeTest, SettingUpWithAnUnusableServerCopyRecordsNothing)

@@ -286,6 +286,76 @@ TEST_F(WebPagesTest, LaterRunsWriteOnlyMarkedNotesChangedSinceYesterday)
     EXPECT_EQ(mark(1), QLatin1Char(' '));
 }
 
+TEST_F(WebPagesTest, ANoteSavedWhileItsPageIsWrittenKeepsItsMarkAndItsSave)
+{
+    (void)BuildWebPages(run(3, false));
+    // Both marked again; the first is saved once more after its page was
+    // written, before the marks are cleared.
+    const auto remark = [&](int time, const QString& title, qint32 changeTime) {
+        StickyTable t(dir.path());
+        ASSERT_EQ(t.open(), store::NoError);
+        t.rec.ENTRYPER = QStringLiteral("TST");
+        t.rec.ENTRYDATE = Today - 10;
+        t.rec.ENTRYTIME = time;
+        ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
+        t.rec.TITLEBAR = title;
+        t.rec.CHANGETIME = changeTime;
+        t.rec.FILENAME =
+            t.rec.FILENAME.leftJustified(152, QLatin1Char(' '), true) + QLatin1Char('Y');
+        ASSERT_EQ(t.put(), store::NoError);
+    };
+    remark(1, QStringLiteral("Before"), 100);
+    remark(5, QStringLiteral("Orphaned"), 100);
+    WebRun r = run(1, false);
+    r.pagesWritten = [&] { remark(1, QStringLiteral("Saved meanwhile"), 200); };
+    EXPECT_EQ(BuildWebPages(r).notePages, 2);
+    EXPECT_EQ(mark(1), QLatin1Char('Y')); // its page shows the older text: sent again next run
+    EXPECT_EQ(mark(5), QLatin1Char(' '));
+    StickyTable t(dir.path());
+    ASSERT_EQ(t.open(), store::NoError);
+    t.rec.ENTRYPER = QStringLiteral("TST");
+    t.rec.ENTRYDATE = Today - 10;
+    t.rec.ENTRYTIME = 1;
+    ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
+    EXPECT_EQ(t.rec.TITLEBAR, QStringLiteral("Saved meanwhile"));
+    EXPECT_EQ(t.rec.CHANGETIME, 200);
+}
+
+TEST(WebPagesWithdrawTest, OnlyPagesOfThisSiteThatAreNoLongerPublishedGo)
+{
+    WebPagesResult site;
+    site.baseName = QStringLiteral("notes");
+    site.subjectPages = 2;
+    site.livePages = {notePageName(80000, 1), notePageName(80000, 2)};
+    const struct
+    {
+        const char* name;
+        bool goes;
+    } cases[] = {
+        {"pwl00800000000001.htm", false}, // published
+        {"pwl00800000000003.htm", true},  // locked, gone or never ours
+        {"notes.htm", false},             // the start page
+        {"notes001.htm", false},
+        {"notes002.htm", false},
+        {"notes003.htm", true}, // past the subject count
+        {"notes999.htm", true},
+        {"notes0003.htm", false}, // another width: not a page this site writes
+        {"notes2001.htm", false}, // the pages of a base "notes2"
+        {"notesabc.htm", false},
+        {"notes003.html", false},
+        {"other003.htm", false},
+        {"pwl0080000000000.htm", false}, // one digit short
+        {"JOTBOX.TPS", false},
+        {"pinwell.css", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isWithdrawnPage(site, QString::fromLatin1(c.name)), c.goes) << c.name;
+    // The phone style writes no subject pages: the desktop style's go.
+    site.subjectPages = 0;
+    EXPECT_TRUE(isWithdrawnPage(site, QStringLiteral("notes001.htm")));
+    EXPECT_FALSE(isWithdrawnPage(site, QStringLiteral("notes.htm")));
+}
+
 TEST_F(WebPagesTest, APageOfANoteNowLockedIsWithdrawn)
 {
     (void)BuildWebPages(run(3, false));

@@ -131,13 +131,13 @@ void ftpSynchronize(int mode)
             return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
         });
     // The user's notes as web pages, when publishing is on.
-    services.buildWebPages = [](const QString& dataDirectory, const QString& style, int mode) {
+    services.buildWebPages = [](const QString& dataDirectory, const QString& style, int runMode) {
         const platform::SettingsStore& settings = platform::SettingsStore::user();
         if (settings::readInt(settings, Setting::FTPAsWebpage) != 1)
             return sync::WebPagesResult();
         const ProgramState& state = ProgramState::instance();
         sync::WebRun run;
-        run.mode = mode;
+        run.mode = runMode;
         run.dataDirectory = dataDirectory;
         run.user = state.EntryPer;
         run.userName = settings::readText(settings, Setting::UserName);
