@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/StartSequence.h"
 #include "core/Tables.h"
+#include "options/Autostart.h"
 #include "options/widgets/AboutScreen.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
@@ -19,7 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,8 +348,9 @@ TEST_F(UserOptionsTest, SetDirectoryNowAsksOnlyForAnotherDirectoryAndRefusesBadO
         w.setDirectoryNow();
         const auto boxes = dialogs->calls(ScriptedDialogs::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), c.entry == data ? 0u : 1u) << c.what;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(boxes[0].title, QStringLiteral("Question?")) << c.what;
+        }
         EXPECT_EQ(stored("DefaultDirectory"), c.directory) << c.what;
         EXPECT_EQ(stored("DefaultDirectoryCopy"), c.copyFrom) << c.what;
     }
@@ -496,3 +500,89 @@ TEST(AboutScreenTest, ShowsTheDataAndClosesAtTheThirtiethTick)
 }
 
 } // namespace
+
+// The session start entry: the box shows whether the file is there; OK
+// writes a valid entry or removes it; a folder that cannot be written keeps
+// the window open with nothing stored.
+TEST_F(UserOptionsTest, StartingWithTheSessionWritesAndRemovesTheAutostartEntry)
+{
+    const QString config = dir.filePath(QStringLiteral("config"));
+    pinwell::testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.toUtf8());
+    const QString entry = config + QStringLiteral("/autostart/pinwell.desktop");
+    const auto okWith = [&](bool shown, bool on) {
+        options::UserOptions w(settings, services());
+        w.show();
+        auto* box = child<QCheckBox>(w, "startWithSession");
+        EXPECT_EQ(box->isChecked(), shown);
+        box->setChecked(on);
+        w.accept();
+        return w.result() == QDialog::Accepted;
+    };
+
+    ASSERT_TRUE(okWith(false, true));
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(20000)) << "desktop-file-validate is missing";
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+    EXPECT_EQ(validate.readAll(), QByteArray()); // no warnings either
+    const QSettings written(entry, QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Desktop Entry/Exec")).toString(),
+              QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(options::autostartEnabled());
+
+    // Switched off inside the file by another tool: shown off, and OK with
+    // the box ticked writes a working entry again.
+    {
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("Hidden=true\n");
+    }
+    EXPECT_FALSE(options::autostartEnabled());
+    ASSERT_TRUE(okWith(false, true));
+    EXPECT_TRUE(options::autostartEnabled());
+
+    ASSERT_TRUE(okWith(true, false));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(okWith(false, false)); // nothing to remove is no error
+
+    // A file where the folder should be.
+    ASSERT_TRUE(QDir(config + QStringLiteral("/autostart")).removeRecursively());
+    QFile blocker(config + QStringLiteral("/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs->clear();
+    write("UserName", "Before");
+    options::UserOptions w(settings, services());
+    w.show();
+    child<QLineEdit>(w, "fullName")->setText(QStringLiteral("After"));
+    child<QCheckBox>(w, "startWithSession")->setChecked(true);
+    w.accept();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(dialogs->calls(ScriptedDialogs::Kind::MessageBox).size(), 1u);
+    EXPECT_TRUE(dialogs->calls(ScriptedDialogs::Kind::MessageBox)[0].text.contains(
+        QStringLiteral("autostart")));
+    EXPECT_EQ(stored("UserName"), QStringLiteral("Before"));
+    EXPECT_EQ(w.focusWidget(), w.findChild<QWidget*>(QStringLiteral("startWithSession")));
+}
+
+// Exec lines for program paths a desktop entry must quote.
+TEST(AutostartEntryTest, ExecQuotesWhatTheDesktopEntryRulesReserve)
+{
+    const struct
+    {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/jotbox", "Exec=/usr/bin/jotbox\n"},
+        {"/home/a b/jotbox", "Exec=\"/home/a b/jotbox\"\n"},
+        {"/opt/100%/jotbox", "Exec=/opt/100%%/jotbox\n"},
+        {"/opt/$x`y\"/jotbox", "Exec=\"/opt/\\\\$x\\\\`y\\\\\"/jotbox\"\n"},
+        {"/opt/back\\slash", "Exec=\"/opt/back\\\\\\\\slash\"\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray entry = options::autostartEntry(QString::fromUtf8(c.path));
+        EXPECT_TRUE(entry.contains(c.exec)) << c.path << "\n" << entry.toStdString();
+    }
+}

@@ -3,6 +3,7 @@
 #include "core/FormatPictures.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
+#include "options/Autostart.h"
 #include "options/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
@@ -10,6 +11,7 @@
 #include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -132,6 +134,7 @@ UserOptions::UserOptions(platform::SettingsStore& settings, OptionsServices serv
     m_stored = OptionsValues::read(m_settings, ini);
     showValues(m_stored);
     m_dataDirectory->setText(ProgramState::instance().DataDirectory);
+    m_startWithSession->setChecked(autostartEnabled());
     fillRollBackList();
     paintFlagEntries();
     paintSyncButton();
@@ -158,7 +161,12 @@ QWidget* UserOptions::generalTab()
         check(options, "popupFocus", 203, "Bring all active notes to foreground during popup");
     m_noGuestAccount =
         check(options, "noGuestAccount", 238, "Do not open Pinwell when using a guest account");
-    for (QWidget* w : {m_sortNotes, m_hideToolbar, m_popupSkip, m_popupFocus, m_noGuestAccount})
+    // No message of the language file says this: the text is English alone.
+    m_startWithSession = new QCheckBox(QStringLiteral("&Start Pinwell when I log in"), options);
+    m_startWithSession->setObjectName(QStringLiteral("startWithSession"));
+    m_startWithSession->setToolTip(QDir::toNativeSeparators(autostartFilePath()));
+    for (QWidget* w : {m_sortNotes, m_hideToolbar, m_popupSkip, m_popupFocus, m_noGuestAccount,
+                       m_startWithSession})
         box->addWidget(w);
     m_taskOpenLast = new QComboBox(options);
     m_taskOpenLast->setObjectName(QStringLiteral("taskOpenLast"));
@@ -634,6 +642,19 @@ void UserOptions::accept()
                     .arg(names),
                 windowTitle(), Dialogs::Icon::Exclamation, Dialogs::Ok, Dialogs::Ok);
             m_tabs->setCurrentWidget(m_hotKeys[0].key->parentWidget()->parentWidget());
+            return;
+        }
+    }
+    // The session's start entry first: when it cannot be changed, the
+    // window stays open with nothing written.
+    if (m_startWithSession->isChecked() != autostartEnabled()) {
+        QString error;
+        if (!setAutostart(m_startWithSession->isChecked(), QApplication::applicationFilePath(),
+                          &error)) {
+            Dialogs::instance().messageBox(error, windowTitle(), Dialogs::Icon::Exclamation,
+                                           Dialogs::Ok, Dialogs::Ok);
+            m_tabs->setCurrentIndex(0);
+            m_startWithSession->setFocus();
             return;
         }
     }

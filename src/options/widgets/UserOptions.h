@@ -85,6 +85,7 @@ private:
     QCheckBox* m_popupFocus = nullptr;
     QCheckBox* m_noGuestAccount = nullptr;
     QComboBox* m_taskOpenLast = nullptr;
+    QCheckBox* m_startWithSession = nullptr; // the session's autostart entry
     // Notes
     QCheckBox* m_smallTitleBar = nullptr;
     QCheckBox* m_playSounds = nullptr;
