@@ -513,7 +513,9 @@ TEST_F(ManageLoaderBigFile, SavesDuringScansNeverWaitForTheScansLocks)
     QElapsedTimer timer;
     timer.start();
     qint64 nextSave = 0;
-    while (timer.elapsed() < 3000) {
+    // Until enough saves met running scans; a slow machine takes longer,
+    // not fewer.
+    while ((saves < 30 || savesWhileLoading < 10 || loads < 2) && timer.elapsed() < 60000) {
         if (!loader.isLoading()) {
             c.got = {};
             loader.load(request(loads % 2 ? View::ByCreated : View::All, searches[loads % 4]));
