@@ -181,9 +181,14 @@ if wait_for 20 note_window; then
   if [[ -d "$src/assets/help" ]]; then
     xdotool windowactivate --sync "$win" || true
     xdotool key F1
-    help_opened() { grep -qF "$share/help/" "$work/opened"; }
+    # The page goes to xdg-open as a file URL.
+    help_opened() {
+      [[ -f "$work/opened" ]] &&
+        python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(open(sys.argv[1]).read()))' \
+          "$work/opened" | grep -F "$share/help/" >/dev/null
+    }
     if wait_for 20 help_opened; then
-      ok "F1 opened $(head -1 "$work/opened")"
+      ok "F1 opened a page of $share/help"
     else
       fail "F1 opened no page under $share/help (opened: $(cat "$work/opened" 2>/dev/null))"
     fi
