@@ -44,6 +44,12 @@ for lib in libqt6widgets6 libsqlcipher0 libc6; do
   grep -qx "$lib" <<<"$names" && ok "Depends has $lib" || fail "Depends lacks $lib"
 done
 
+# Debian wants the change log to name the version it ships.
+dpkg-deb -x "$deb" "$work/root"
+logged="$(zcat "$work/root/usr/share/doc/pinwell/changelog.gz" | sed -n '1s/^pinwell (\([^)]*\)).*/\1/p')"
+[[ "$logged" == "$version" ]] && ok "changelog names $version" ||
+  fail "the changelog's newest entry is '$logged', the package is $version (add an entry to dist/changelog)"
+
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/jotbox ./usr/bin/jotboxcvt ./usr/share/pinwell/jotbox.lng \
   ./usr/share/applications/pinwell.desktop ./usr/share/metainfo/pinwell.metainfo.xml \
@@ -52,12 +58,11 @@ for path in ./usr/bin/jotbox ./usr/bin/jotboxcvt ./usr/share/pinwell/jotbox.lng 
 done
 
 # The stripped programs, unpacked elsewhere, still run.
-dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/jotbox" --help >/dev/null && ok "the packaged jotbox runs" ||
   fail "the packaged jotbox --help failed"
 
 # Errors and warnings fail; informational tags are only shown.
-if lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1; then
+if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
   ok "lintian"
 else
   fail "lintian:"
