@@ -404,12 +404,12 @@ void Shell::openInRunningCopy(const QString& key)
     QProcess show;
     show.setProgram(m_env.programPath);
     show.setArguments({key});
-    // Its messages go to its own windows; a shell reading this command's
-    // output must not wait for the note to close.
+    // Its messages go to its own windows. Nothing of it is tied to this
+    // command's streams: a shell reading the output must not wait for the
+    // note to close, nor the note die writing to a pipe that has gone.
     show.setStandardInputFile(QProcess::nullDevice());
     show.setStandardOutputFile(QProcess::nullDevice());
-    if (!testHooks())
-        show.setStandardErrorFile(QProcess::nullDevice());
+    show.setStandardErrorFile(QProcess::nullDevice());
     if (!show.startDetached())
         say(QStringLiteral("the note was added but could not be shown: %1")
                 .arg(show.errorString()));
