@@ -287,7 +287,8 @@ int Shell::newNote(const CommandLine& line)
     QString text = line.commandArgument;
     if (line.textFromStdin) {
         const QByteArray bytes = m_io.readInput();
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // Stateless: a sequence cut off at the end is an error, not kept back.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8(bytes);
         if (utf8.hasError()) {
             say(QStringLiteral("standard input is not UTF-8 text; no note was added"));

@@ -300,6 +300,7 @@ TEST_F(ShellCommandsTest, NewNoteRefusesWhatItCannotStoreWhole)
         QString errHas;
     } cases[] = {
         {{"--new", "-"}, QByteArray("caf\xe9 latin-1"), QStringLiteral("not UTF-8")},
+        {{"--new", "-"}, QByteArray("cut off \xe2\x82"), QStringLiteral("not UTF-8")},
         {{"--new", "-"}, QByteArray(25001, 'x'), QStringLiteral("too long")},
         {{"--new", QString(30000, QLatin1Char('y'))}, {}, QStringLiteral("too long")},
     };
@@ -310,6 +311,13 @@ TEST_F(ShellCommandsTest, NewNoteRefusesWhatItCannotStoreWhole)
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(r.err.contains(c.errHas)) << r.err;
     }
+    // A TEXT on the command line that is not UTF-8 (the tests' locale).
+    const Result bytes =
+        run({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --new \"$(printf 'caf\\351')\""),
+             QStringLiteral(PINWELL_BUILD_DIR "/jotbox")},
+            {}, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(bytes.code, 3);
+    EXPECT_TRUE(bytes.err.contains(QLatin1String("not text"))) << bytes.err;
     EXPECT_TRUE(notesOf(QStringLiteral("TST")).empty());
 }
 

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 
@@ -77,6 +78,18 @@ QString likelyDataDirectory()
 // display.
 int runShellCommand(int argc, char** argv, const CommandLine& line)
 {
+    // A TEXT that does not decode would be stored with replacement
+    // characters in place of what was meant.
+    if (line.action == CommandLine::Action::NewNote && !line.commandArgument.isEmpty() &&
+        argc > 2) {
+        QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString decoded = local(QByteArrayView(argv[2]));
+        if (local.hasError()) {
+            std::fprintf(stderr, "jotbox: TEXT is not text in the encoding of the locale; no "
+                                 "note was added\n");
+            return app::ShellFailed;
+        }
+    }
     const QCoreApplication core(argc, argv);
     const QString programDirectory = QCoreApplication::applicationDirPath();
     const app::ShellEnvironment env{QCoreApplication::applicationFilePath(),
