@@ -205,6 +205,13 @@ bool Shell::prepare()
                 .arg(settings.filePath(), problem));
         return false;
     }
+    // The guest account is kept out here as at the start.
+    const QString ini = QDir(shellDataDirectory()).filePath(QStringLiteral("pinwell.ini"));
+    if (settings::readIniFlag(ini, Setting::NoGuestAccount) &&
+        StartSequence::currentLoginName().toUpper() == QLatin1String("GUEST")) {
+        say(QStringLiteral("Pinwell is not available to the guest account"));
+        return false;
+    }
     m_per = store::rightTrimmed(settings::readText(settings, Setting::UserID));
     if (m_per.trimmed().isEmpty()) {
         say(QStringLiteral("no notes yet: Pinwell has no user initials (start jotbox once to set "

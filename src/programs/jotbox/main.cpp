@@ -117,12 +117,14 @@ int runShellCommand(int argc, char** argv, const CommandLine& line)
 
 // Picks the toolkit's platform before the application object exists (see
 // platform/SessionPlatform.h); false when there is no display to run on.
-bool prepareDisplay(const QStringList& raw)
+// `setXcb` tells whether QT_QPA_PLATFORM was set here.
+bool prepareDisplay(const QStringList& raw, bool& setXcb)
 {
     platform::SessionEnvironment env = platform::SessionEnvironment::current();
     env.platformOption =
         raw.contains(QStringLiteral("-platform")) || raw.contains(QStringLiteral("--platform"));
     const platform::SessionPlatform session = platform::chooseSessionPlatform(env);
+    setXcb = session.useXcb;
     if (session.useXcb)
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (!session.notice.isEmpty())
@@ -176,9 +178,15 @@ int main(int argc, char** argv)
     }
     const store::KeyPreparation keys(dataFiles);
 
-    if (!prepareDisplay(raw))
+    bool setXcb = false;
+    if (!prepareDisplay(raw, setXcb))
         return NoDisplayExit;
     QApplication app(argc, argv);
+    // The choice was for this process: the programs it starts (the mail
+    // client, the help browser) run the way the session runs them. A jotbox
+    // it starts chooses again.
+    if (setXcb)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
     QApplication::setQuitOnLastWindowClosed(false);
