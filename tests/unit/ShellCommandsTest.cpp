@@ -436,6 +436,29 @@ TEST_F(ShellCommandsTest, MissingDamagedOrUnsetNotesFail)
     EXPECT_FALSE(QFile::exists(notesFile()));
 }
 
+TEST_F(ShellCommandsTest, TheDataFolderIsTheOneTheProgramUses)
+{
+    const QString chosen = path("chosen");
+    QDir().mkpath(chosen);
+    setSetting(QStringLiteral("DefaultDirectory"), chosen);
+    ASSERT_EQ(jotbox({"--new", "in the chosen folder"}).code, 0);
+    EXPECT_TRUE(QFile::exists(QDir(chosen).filePath(QStringLiteral("JOTBOX.TPS"))));
+    EXPECT_FALSE(QFile::exists(notesFile()));
+
+    // A chosen folder that has gone: the start falls back to the default
+    // folder, and so do the commands.
+    setSetting(QStringLiteral("DefaultDirectory"), path("gone"));
+    addNote(QStringLiteral("TST"), 100, QStringLiteral("In the default folder"), "x");
+    EXPECT_TRUE(jotbox({"--list"}).out.endsWith(QLatin1String("\tIn the default folder\n")));
+
+    // While a move to a new folder waits for the next start, neither folder
+    // is the one to use.
+    setSetting(QStringLiteral("DefaultDirectoryCopy"), data());
+    const Result waiting = jotbox({"--list"});
+    EXPECT_EQ(waiting.code, 3);
+    EXPECT_TRUE(waiting.err.contains(QLatin1String("moved"))) << waiting.err;
+}
+
 TEST_F(ShellCommandsTest, ALockedFileIsWaitedForThenRefused)
 {
     const Fixture f = addFixture();
