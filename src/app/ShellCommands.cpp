@@ -294,6 +294,11 @@ int Shell::newNote(const CommandLine& line)
     QString text = line.commandArgument;
     if (line.textFromStdin) {
         const QByteArray bytes = m_io.readInput();
+        if (bytes.size() > ShellInputLimit) {
+            say(QStringLiteral("standard input is far longer than a note can hold; no note was "
+                               "added"));
+            return ShellFailed;
+        }
         // Stateless: a sequence cut off at the end is an error, not kept back.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8(bytes);

@@ -19,10 +19,14 @@ namespace pinwell::app {
 inline constexpr int ShellNothingFound = 1; // --find found no note
 inline constexpr int ShellFailed = 3;       // the notes could not be read or written
 
+// More of standard input than this is never read: it could not be one note.
+inline constexpr qint64 ShellInputLimit = 1 << 20;
+
 // What the commands read and write: the process's streams in jotbox.
 struct ShellIo
 {
-    std::function<QByteArray()> readInput;        // the whole of standard input
+    // Standard input to its end, but no more than ShellInputLimit + 1 bytes.
+    std::function<QByteArray()> readInput;
     std::function<void(const QByteArray&)> write; // standard output
     std::function<void(const QString&)> error;    // one line, without its end
 };

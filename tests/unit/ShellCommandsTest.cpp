@@ -302,6 +302,7 @@ TEST_F(ShellCommandsTest, NewNoteRefusesWhatItCannotStoreWhole)
         {{"--new", "-"}, QByteArray("caf\xe9 latin-1"), QStringLiteral("not UTF-8")},
         {{"--new", "-"}, QByteArray("cut off \xe2\x82"), QStringLiteral("not UTF-8")},
         {{"--new", "-"}, QByteArray(25001, 'x'), QStringLiteral("too long")},
+        {{"--new", "-"}, QByteArray(3 << 20, 'x'), QStringLiteral("far longer")},
         {{"--new", QString(30000, QLatin1Char('y'))}, {}, QStringLiteral("too long")},
     };
     for (const auto& c : cases) {

@@ -98,7 +98,16 @@ int runShellCommand(int argc, char** argv, const CommandLine& line)
     app::ShellIo io;
     io.readInput = [] {
         QFile in;
-        return in.open(stdin, QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return QByteArray();
+        QByteArray bytes;
+        while (bytes.size() <= app::ShellInputLimit) {
+            const QByteArray part = in.read(app::ShellInputLimit + 1 - bytes.size());
+            if (part.isEmpty())
+                break;
+            bytes += part;
+        }
+        return bytes;
     };
     io.write = [](const QByteArray& bytes) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
