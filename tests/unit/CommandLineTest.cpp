@@ -58,4 +58,45 @@ TEST(CommandLine, NoteKeysSwitchesAndEverythingElse)
     }
 }
 
+TEST(CommandLine, ShellCommandsComeFirstWithTheirOneArgument)
+{
+    const struct
+    {
+        QStringList args;
+        Action action;
+        QString argument; // null: none
+        bool fromStdin;
+    } cases[] = {
+        {{"--new"}, Action::NewNote, QString(), false},
+        {{"--new", "buy milk"}, Action::NewNote, "buy milk", false},
+        {{"--new", "-"}, Action::NewNote, QString(), true},
+        {{"--new", "--help"}, Action::NewNote, "--help", false}, // text, as written
+        {{"--list"}, Action::List, QString(), false},
+        {{"--find", "-x"}, Action::Find, "-x", false},
+        {{"--find", "Été"}, Action::Find, "Été", false},
+        {{"--export", "/tmp/out"}, Action::Export, "/tmp/out", false},
+        {{"--version"}, Action::Version, QString(), false},
+        {{"--find"}, Action::Refuse, QString(), false},
+        {{"--find", ""}, Action::Refuse, QString(), false},
+        {{"--export"}, Action::Refuse, QString(), false},
+        {{"--new", "a", "b"}, Action::Refuse, QString(), false},
+        {{"--list", "--help"}, Action::Refuse, QString(), false},
+        {{"--version", "x"}, Action::Refuse, QString(), false},
+        {{"00790000000042TST", "--list"}, Action::Refuse, QString(), false},
+        {{"/USELOADICON", "--new"}, Action::Refuse, QString(), false},
+        {{"--List"}, Action::Refuse, QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char('|')).toStdString());
+        const CommandLine line = CommandLine::parse(c.args, false);
+        EXPECT_EQ(line.action, c.action) << line.error.toStdString();
+        EXPECT_EQ(line.isShellCommand(), c.action != Action::Refuse);
+        EXPECT_EQ(line.commandArgument, c.argument);
+        EXPECT_EQ(line.commandArgument.isNull(), c.argument.isNull());
+        EXPECT_EQ(line.textFromStdin, c.fromStdin);
+        EXPECT_EQ(line.error.isEmpty(), c.action != Action::Refuse);
+        EXPECT_TRUE(line.startArguments().isEmpty());
+    }
+}
+
 } // namespace

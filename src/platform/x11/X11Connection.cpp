@@ -1,5 +1,7 @@
 #include "platform/x11/X11Connection.h"
 
+#include "platform/SessionPlatform.h"
+
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -26,6 +28,21 @@ EwmhConnection::~EwmhConnection()
 {
     if (m_ready)
         xcb_ewmh_connection_wipe(&m_ewmh);
+}
+
+} // namespace pinwell::platform
+
+namespace pinwell::platform {
+
+bool xDisplayReachable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const bool reachable = probe && xcb_connection_has_error(probe) == 0;
+    if (probe)
+        xcb_disconnect(probe);
+    return reachable;
 }
 
 } // namespace pinwell::platform

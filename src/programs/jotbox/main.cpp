@@ -1,5 +1,6 @@
 // jotbox: the notes application. Prepares the process, then runs the hidden
 // control window until it closes.
+#include "app/ShellCommands.h"
 #include "app/widgets/Subsystems.h"
 #include "control/widgets/EntryWindow.h"
 #include "core/CommandLine.h"
@@ -17,20 +18,27 @@
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SessionPlatform.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/KeyPreparation.h"
 #include "platform/widgets/CaretBlinkTimeout.h"
 #include "platform/widgets/Pictures.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 
 using namespace pinwell;
 
 namespace {
+
+// Exit code when there is no display the program can run on.
+constexpr int NoDisplayExit = 1;
 
 // Prints the usage or the refusal; -1 when the command line asks for a start.
 int answerCommandLine(const CommandLine& line)
@@ -44,6 +52,12 @@ int answerCommandLine(const CommandLine& line)
                      line.error.toLocal8Bit().constData());
         return CommandLineRefused;
     case CommandLine::Action::Start:
+    // The shell commands are answered before this (runShellCommand).
+    case CommandLine::Action::Version:
+    case CommandLine::Action::NewNote:
+    case CommandLine::Action::List:
+    case CommandLine::Action::Find:
+    case CommandLine::Action::Export:
         break;
     }
     return -1;
@@ -58,6 +72,82 @@ QString likelyDataDirectory()
     if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
         return chosen;
     return StartSequence::defaultDataDirectory();
+}
+
+// The shell commands: a core application only, so they run without a
+// display.
+int runShellCommand(int argc, char** argv, const CommandLine& line)
+{
+    // A TEXT that does not decode would be stored with replacement
+    // characters in place of what was meant.
+    if (line.action == CommandLine::Action::NewNote && !line.commandArgument.isEmpty() &&
+        argc > 2) {
+        QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString decoded = local(QByteArrayView(argv[2]));
+        if (local.hasError()) {
+            std::fprintf(stderr, "jotbox: TEXT is not text in the encoding of the locale; no "
+                                 "note was added\n");
+            return app::ShellFailed;
+        }
+    }
+    const QCoreApplication core(argc, argv);
+    const QString programDirectory = QCoreApplication::applicationDirPath();
+    const app::ShellEnvironment env{QCoreApplication::applicationFilePath(),
+                                    StartSequence::findStartDirectory(programDirectory),
+                                    QStringLiteral(PINWELL_VERSION)};
+    app::ShellIo io;
+    io.readInput = [] {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return QByteArray();
+        QByteArray bytes;
+        while (bytes.size() <= app::ShellInputLimit) {
+            const QByteArray part = in.read(app::ShellInputLimit + 1 - bytes.size());
+            if (part.isEmpty())
+                break;
+            bytes += part;
+        }
+        return bytes;
+    };
+    io.write = [](const QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    };
+    io.error = [](const QString& text) {
+        std::fprintf(stderr, "jotbox: %s\n", text.toLocal8Bit().constData());
+    };
+    const int code = app::runShellCommand(line, env, io);
+    // Output that cannot be written (a full disk, a closed pipe) is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "jotbox: the output could not be written\n");
+        return code == 0 ? app::ShellFailed : code;
+    }
+    return code;
+}
+
+// Picks the toolkit's platform before the application object exists (see
+// platform/SessionPlatform.h); false when there is no display to run on.
+// `setXcb` tells whether QT_QPA_PLATFORM was set here.
+bool prepareDisplay(const QStringList& raw, bool& setXcb)
+{
+    platform::SessionEnvironment env = platform::SessionEnvironment::current();
+    env.platformOption =
+        raw.contains(QStringLiteral("-platform")) || raw.contains(QStringLiteral("--platform"));
+    const platform::SessionPlatform session = platform::chooseSessionPlatform(env);
+    setXcb = session.useXcb;
+    if (session.useXcb)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!session.notice.isEmpty())
+        std::fprintf(stderr, "jotbox: %s\n", session.notice.toLocal8Bit().constData());
+    if (session.needsXDisplay && !platform::xDisplayReachable()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr,
+                     "jotbox: no X display to run on (%s): Pinwell needs an X11 session, or "
+                     "XWayland on a Wayland session\n",
+                     display.isEmpty() ? "DISPLAY is not set"
+                                       : ("DISPLAY=" + display + " does not answer").constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -75,10 +165,14 @@ int main(int argc, char** argv)
     if (!raw.contains(QStringLiteral("--crash-report"))) {
         const CommandLine early = CommandLine::parse(raw, testHooks());
         const bool toolkitOption = std::any_of(raw.cbegin(), raw.cend(), [](const QString& a) {
-            return a.startsWith(QLatin1Char('-')) && a != QLatin1String("--help");
+            return a.startsWith(QLatin1Char('-')) && a != QLatin1String("--help") &&
+                   !CommandLine::isShellCommandWord(a);
         });
+        if (early.isShellCommand())
+            return runShellCommand(argc, argv, early);
+        const bool shellWord = !raw.isEmpty() && CommandLine::isShellCommandWord(raw.first());
         if (early.action == CommandLine::Action::Help ||
-            (early.action == CommandLine::Action::Refuse && !toolkitOption))
+            (early.action == CommandLine::Action::Refuse && (!toolkitOption || shellWord)))
             return answerCommandLine(early);
     }
 
@@ -93,7 +187,15 @@ int main(int argc, char** argv)
     }
     const store::KeyPreparation keys(dataFiles);
 
+    bool setXcb = false;
+    if (!prepareDisplay(raw, setXcb))
+        return NoDisplayExit;
     QApplication app(argc, argv);
+    // The choice was for this process: the programs it starts (the mail
+    // client, the help browser) run the way the session runs them. A jotbox
+    // it starts chooses again.
+    if (setXcb)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Pinwell"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
     QApplication::setQuitOnLastWindowClosed(false);
