@@ -12,6 +12,7 @@
 #include "core/StartupSettings.h"
 #include "core/TestHooks.h"
 #include "core/widgets/FirstRunWindow.h"
+#include "core/widgets/HelpOpener.h"
 #include "platform/Clock.h"
 #include "platform/ClockChangeWatch.h"
 #include "platform/Dialogs.h"
@@ -139,6 +140,8 @@ void EntryWindow::setUp()
     m_commands.setNotesTable(m_sticky.get());
 
     addTrayIcon();
+    // F1 in any window of the run opens its help page.
+    installHelpKey();
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.ControlThread = m_windowId;
 
