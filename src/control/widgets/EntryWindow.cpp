@@ -116,6 +116,9 @@ void EntryWindow::setWindowList(std::unique_ptr<platform::WindowList> windows)
 bool EntryWindow::start()
 {
     ProgramState::instance().ShuttingDown = 0;
+    // F1 in any window of the run opens its help page, from the start's
+    // first message on (and in a note shown on its own by its key).
+    installHelpKey();
     if (!m_start.run())
         return false;
     if (m_services.reportRescueFiles)
@@ -140,8 +143,6 @@ void EntryWindow::setUp()
     m_commands.setNotesTable(m_sticky.get());
 
     addTrayIcon();
-    // F1 in any window of the run opens its help page.
-    installHelpKey();
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.ControlThread = m_windowId;
 
