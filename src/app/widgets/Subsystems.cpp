@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/TestHooks.h"
+#include "core/widgets/HelpOpener.h"
 #include "mail/widgets/GetEmailAddress.h"
 #include "mail/widgets/SendNoteByMail.h"
 #include "manage/widgets/FindWindow.h"
@@ -160,6 +161,7 @@ options::OptionsServices optionsServices()
             cliplog::buildClipboardPatterns(ProgramState::instance().ClipboardFilters);
     };
     s.hotKeyTaken = options::hotKeyHeldElsewhere;
+    s.help = [] { openHelp(QStringLiteral("UserOptions")); };
     s.convertNotesFile = [](const QString& directory, QString& report) {
         return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
     };

@@ -12,6 +12,7 @@
 #include "core/StartupSettings.h"
 #include "core/TestHooks.h"
 #include "core/widgets/FirstRunWindow.h"
+#include "core/widgets/HelpOpener.h"
 #include "platform/Clock.h"
 #include "platform/ClockChangeWatch.h"
 #include "platform/Dialogs.h"
@@ -115,6 +116,9 @@ void EntryWindow::setWindowList(std::unique_ptr<platform::WindowList> windows)
 bool EntryWindow::start()
 {
     ProgramState::instance().ShuttingDown = 0;
+    // F1 in any window of the run opens its help page, from the start's
+    // first message on (and in a note shown on its own by its key).
+    installHelpKey();
     if (!m_start.run())
         return false;
     if (m_services.reportRescueFiles)
