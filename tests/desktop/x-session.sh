@@ -16,15 +16,8 @@ set -euo pipefail
 cmd="${1:?start, stop or restart-tray}"
 dir="${2:?state directory}"
 
-wait_for() { # seconds, command...
-  local tries=$(($1 * 10))
-  shift
-  while ((tries-- > 0)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../support/wait-for.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait-for.sh"
 
 tray_is_up() { xprop -root -display "$DISPLAY" _NET_SUPPORTING_WM_CHECK >/dev/null && \
   xwininfo -root -tree -display "$DISPLAY" | grep -q '("panel" "trayer")'; }

@@ -38,15 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() { # seconds, command...
-  local tries=$(($1 * 10))
-  shift
-  while ((tries-- > 0)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../support/wait-for.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait-for.sh"
 
 for tool in cmake desktop-file-validate appstreamcli file gzip man strace xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps installs it)" >&2; exit 1; }

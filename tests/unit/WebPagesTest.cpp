@@ -164,7 +164,8 @@ protected:
         r.assetDirectory = QStringLiteral(PINWELL_SOURCE_DIR "/assets/web");
         return r;
     }
-    QChar mark(int time)
+    // The user's note made at `time`, as stored now.
+    Sticky stored(int time)
     {
         StickyTable t(dir.path());
         EXPECT_EQ(t.open(), store::NoError);
@@ -172,8 +173,29 @@ protected:
         t.rec.ENTRYDATE = Today - 10;
         t.rec.ENTRYTIME = time;
         EXPECT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
+        return t.rec;
+    }
+    // Saves the note made at `time` after `edit`, as a note window would.
+    void change(int time, const std::function<void(Sticky&)>& edit)
+    {
+        StickyTable t(dir.path());
+        ASSERT_EQ(t.open(), store::NoError);
+        t.rec.ENTRYPER = QStringLiteral("TST");
+        t.rec.ENTRYDATE = Today - 10;
+        t.rec.ENTRYTIME = time;
+        ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError); // a put needs its own read
+        edit(t.rec);
+        ASSERT_EQ(t.put(), store::NoError);
+    }
+    static void setMark(Sticky& n)
+    {
+        n.FILENAME = n.FILENAME.leftJustified(152, QLatin1Char(' '), true) + QLatin1Char('Y');
+    }
+    QChar mark(int time)
+    {
+        const Sticky n = stored(time);
         // The store keeps the field without trailing blanks: a short one is blank there.
-        return t.rec.FILENAME.size() > 152 ? t.rec.FILENAME.at(152) : QLatin1Char(' ');
+        return n.FILENAME.size() > 152 ? n.FILENAME.at(152) : QLatin1Char(' ');
     }
     void checkLinks(const Parsed& page, const QStringList& files)
     {
@@ -261,17 +283,8 @@ TEST_F(WebPagesTest, LaterRunsWriteOnlyMarkedNotesChangedSinceYesterday)
 {
     (void)BuildWebPages(run(3, false));
     // Marked again: the note of today and the one last changed five days ago.
-    for (int time : {1, 4}) {
-        StickyTable t(dir.path());
-        ASSERT_EQ(t.open(), store::NoError);
-        t.rec.ENTRYPER = QStringLiteral("TST");
-        t.rec.ENTRYDATE = Today - 10;
-        t.rec.ENTRYTIME = time;
-        ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
-        t.rec.FILENAME =
-            t.rec.FILENAME.leftJustified(152, QLatin1Char(' '), true) + QLatin1Char('Y');
-        ASSERT_EQ(t.put(), store::NoError);
-    }
+    for (int time : {1, 4})
+        change(time, setMark);
     // A page that cannot be written (a directory stands in its place).
     const QString blocked = keyOfTitle[QStringLiteral("Full ") + Evil];
     QFile::remove(dir.filePath(blocked));
@@ -292,17 +305,11 @@ TEST_F(WebPagesTest, ANoteSavedWhileItsPageIsWrittenKeepsItsMarkAndItsSave)
     // Both marked again; the first is saved once more after its page was
     // written, before the marks are cleared.
     const auto remark = [&](int time, const QString& title, qint32 changeTime) {
-        StickyTable t(dir.path());
-        ASSERT_EQ(t.open(), store::NoError);
-        t.rec.ENTRYPER = QStringLiteral("TST");
-        t.rec.ENTRYDATE = Today - 10;
-        t.rec.ENTRYTIME = time;
-        ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
-        t.rec.TITLEBAR = title;
-        t.rec.CHANGETIME = changeTime;
-        t.rec.FILENAME =
-            t.rec.FILENAME.leftJustified(152, QLatin1Char(' '), true) + QLatin1Char('Y');
-        ASSERT_EQ(t.put(), store::NoError);
+        change(time, [&](Sticky& n) {
+            n.TITLEBAR = title;
+            n.CHANGETIME = changeTime;
+            setMark(n);
+        });
     };
     remark(1, QStringLiteral("Before"), 100);
     remark(5, QStringLiteral("Orphaned"), 100);
@@ -311,14 +318,8 @@ TEST_F(WebPagesTest, ANoteSavedWhileItsPageIsWrittenKeepsItsMarkAndItsSave)
     EXPECT_EQ(BuildWebPages(r).notePages, 2);
     EXPECT_EQ(mark(1), QLatin1Char('Y')); // its page shows the older text: sent again next run
     EXPECT_EQ(mark(5), QLatin1Char(' '));
-    StickyTable t(dir.path());
-    ASSERT_EQ(t.open(), store::NoError);
-    t.rec.ENTRYPER = QStringLiteral("TST");
-    t.rec.ENTRYDATE = Today - 10;
-    t.rec.ENTRYTIME = 1;
-    ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
-    EXPECT_EQ(t.rec.TITLEBAR, QStringLiteral("Saved meanwhile"));
-    EXPECT_EQ(t.rec.CHANGETIME, 200);
+    EXPECT_EQ(stored(1).TITLEBAR, QStringLiteral("Saved meanwhile"));
+    EXPECT_EQ(stored(1).CHANGETIME, 200);
 }
 
 TEST(WebPagesWithdrawTest, OnlyPagesOfThisSiteThatAreNoLongerPublishedGo)
@@ -361,16 +362,7 @@ TEST_F(WebPagesTest, APageOfANoteNowLockedIsWithdrawn)
     (void)BuildWebPages(run(3, false));
     const QString page = keyOfTitle[QStringLiteral("Orphaned")];
     ASSERT_TRUE(QFile::exists(dir.filePath(page)));
-    {
-        StickyTable t(dir.path());
-        ASSERT_EQ(t.open(), store::NoError);
-        t.rec.ENTRYPER = QStringLiteral("TST");
-        t.rec.ENTRYDATE = Today - 10;
-        t.rec.ENTRYTIME = 5;
-        ASSERT_EQ(t.get(Sticky::ENTRY_KEY), store::NoError);
-        t.rec.STOREDID = QStringLiteral("now secret");
-        ASSERT_EQ(t.put(), store::NoError);
-    }
+    change(5, [](Sticky& n) { n.STOREDID = QStringLiteral("now secret"); });
     QFile other(dir.filePath(QStringLiteral("pwl-my-own-page.htm")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
