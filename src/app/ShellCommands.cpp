@@ -15,6 +15,7 @@
 #include "notes/NoteTextExport.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/NoteRequests.h"
 #include "platform/PrivateFiles.h"
 #include "platform/StdDate.h"
 #include "platform/settings/SettingsStore.h"
@@ -41,6 +42,10 @@ namespace {
 // The first line of every exported file; a file that begins with it for the
 // same key is one an earlier export wrote, and may be replaced.
 const QLatin1String kExportMark("Pinwell note ");
+
+// How long a running copy may take to take a note; it answers between two
+// events of its own, so a busy one (a modal window open) still answers.
+constexpr int RunningCopyAnswerMs = 5000;
 
 class Shell
 {
@@ -398,10 +403,11 @@ int Shell::newNote(const CommandLine& line)
     return 0;
 }
 
-// A jotbox of this user holds the instance lock. The note is shown the way a
-// second "jotbox KEY" shows one: a process of its own for that note, on the
-// running copy's display, which the running copy's note lock keeps to one
-// window for the note.
+// A jotbox of this user holds the instance lock: it is asked to show the
+// note among its own, so that its tray menu, hot keys and tiling know it.
+// A copy that does not answer gets the note shown the way a second
+// "jotbox KEY" shows one: a process of its own for that note, on the
+// running copy's display, which the note lock keeps to one window.
 void Shell::openInRunningCopy(const QString& key)
 {
     {
@@ -409,6 +415,8 @@ void Shell::openInRunningCopy(const QString& key)
         if (probe.acquire())
             return; // no jotbox runs; the note is in the file for its next start
     }
+    if (platform::askRunningCopyToOpen(key, RunningCopyAnswerMs, nullptr))
+        return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         say(QStringLiteral("the note was added; Pinwell runs, but there is no display here to "
                            "show it on"));

@@ -1,6 +1,7 @@
 // The shell commands beside a running jotbox: a note added from the shell
-// shows on the screen at once and --list reads the file the program uses;
-// and a Wayland session's jotbox running through XWayland.
+// shows on the screen at once, in the running copy, and --list reads the
+// file the program uses; and a Wayland session's jotbox running through
+// XWayland.
 #include "DesktopHelpers.h"
 #include "core/NoteKey.h"
 #include "core/NoteText.h"
@@ -47,14 +48,11 @@ Shell shellCommand(const JotboxRun& user, const QStringList& args)
     return r;
 }
 
-QString commandLineOfWindow(const QString& window)
+qint64 processOfWindow(const QString& window)
 {
-    const QString pid =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).trimmed();
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (pid.isEmpty() || !cmdline.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(cmdline.readAll().replace('\0', ' '));
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window})
+        .trimmed()
+        .toLongLong();
 }
 
 } // namespace
@@ -86,7 +84,9 @@ TEST(ShellDesktopTest, ANoteAddedFromTheShellShowsWhileJotboxRuns)
     ASSERT_TRUE(waitUntil([&] { return visibleWindows(pattern).size() == 1; }, 20000))
         << jotbox.output();
     const QString window = visibleWindows(pattern).value(0);
-    EXPECT_TRUE(commandLineOfWindow(window).contains(key)) << commandLineOfWindow(window);
+    // Shown by the running copy itself, among its own notes, not by a
+    // process of its own.
+    EXPECT_EQ(processOfWindow(window), jotbox.processId());
     if (qEnvironmentVariableIsSet("PINWELL_SHOT"))
         run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                        qEnvironmentVariable("PINWELL_SHOT")});

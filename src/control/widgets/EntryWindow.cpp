@@ -7,6 +7,7 @@
 #include "control/TrayMenuModel.h"
 #include "control/widgets/TrayMenu.h"
 #include "core/ConverterExit.h"
+#include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartupSettings.h"
@@ -17,6 +18,7 @@
 #include "platform/ClockChangeWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/NoteRequests.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/WindowRegistry.h"
 #include "platform/settings/SettingsStore.h"
@@ -208,6 +210,20 @@ void EntryWindow::setUp()
         control::ControlCommands::BusyScope busy(m_commands);
         m_commands.startupNotesOrWait();
     }
+    // The user's other processes ("jotbox --new") ask this copy to show a
+    // note. Only an existing note's key: a request makes no note of its own.
+    m_requests = std::make_unique<platform::NoteRequestServer>([this](const QString& key) {
+        const auto parsed = NoteKey::parse(key);
+        if (!parsed || parsed->isNew() || m_finished)
+            return false;
+        // Like the hot keys' events, a request waits while a routine runs
+        // (a synchronisation may be replacing the notes file).
+        m_requestedNotes.push_back(parsed->toString());
+        postDeferredEvents();
+        return true;
+    });
+    if (QString error; !m_requests->listen(&error))
+        say(QStringLiteral("no note requests from the shell: ") + error);
     if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0)
         if (const auto& listen = m_services.startListener)
             listen();
@@ -372,7 +388,17 @@ void EntryWindow::customEvent(QEvent* event)
 
 void EntryWindow::postDeferredEvents()
 {
-    if (m_commands.isBusy() || m_deferred.empty() || m_finished)
+    if (m_commands.isBusy() || m_finished)
+        return;
+    for (const QString& key : std::exchange(m_requestedNotes, {}))
+        QMetaObject::invokeMethod(
+            this,
+            [this, key] {
+                if (!m_finished)
+                    m_commands.OpenNote(key);
+            },
+            Qt::QueuedConnection);
+    if (m_deferred.empty())
         return;
     const std::vector<int> codes = std::exchange(m_deferred, {});
     for (int code : codes)
@@ -475,6 +501,7 @@ void EntryWindow::closingSteps()
         m_hotKeys->setHandler({});
     }
     m_clipboard.reset();
+    m_requests.reset();
     if (m_opened) {
         if (m_sticky)
             m_sticky->close();

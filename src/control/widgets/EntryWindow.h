@@ -18,6 +18,7 @@ namespace platform {
 class ClipboardWatch;
 class ClockChangeWatch;
 class GlobalHotKeys;
+class NoteRequestServer;
 class SettingsStore;
 class TerminationWatcher;
 class TrayIcon;
@@ -149,6 +150,8 @@ private:
     std::unique_ptr<platform::GlobalHotKeys> m_hotKeys;
     std::unique_ptr<platform::WindowList> m_windowList;
     std::unique_ptr<platform::ClipboardWatch> m_clipboard;
+    std::unique_ptr<platform::NoteRequestServer> m_requests;
+    std::vector<QString> m_requestedNotes; // keys asked for while a routine ran
     std::unique_ptr<platform::TerminationWatcher> m_termination;
     std::unique_ptr<platform::ClockChangeWatch> m_clockWatch;
     control::BackgroundJob m_fileCheck;
