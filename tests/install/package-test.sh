@@ -68,6 +68,12 @@ else
   fail "lintian:"
 fi
 grep -E '^[EWIP]:' "$work/lintian.log" || true
+# The programs are built hardened (see the top CMakeLists.txt).
+if grep -qE 'hardening-no-(bindnow|fortify-functions|relro)' "$work/lintian.log"; then
+  fail "the packaged programs are not built hardened"
+else
+  ok "hardened build"
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed" >&2

@@ -49,7 +49,7 @@ Unprivileged::Unprivileged(const QString& tree)
     if (::setegid(nobody->pw_gid) != 0 || ::seteuid(nobody->pw_uid) != 0) {
         m_reason = QStringLiteral("cannot become nobody: %1")
                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::setegid(0);
+        (void)!::setegid(0); // back as we were; nothing else to do if not
         return;
     }
     m_switched = true;

@@ -252,9 +252,10 @@ TEST_F(ClipboardLogTest, PagesFollowOneAnotherInKeyOrder)
         std::set<qint64> seen;
         for (size_t i = 0; i < all.size(); ++i) {
             seen.insert(all[i].recno);
-            if (i > 0 && view == LogView::Mine)
+            if (i > 0 && view == LogView::Mine) {
                 EXPECT_TRUE(std::pair(all[i - 1].date, all[i - 1].time) >
                             std::pair(all[i].date, all[i].time));
+            }
         }
         EXPECT_EQ(seen.size(), total);
         EXPECT_EQ(sizes.front(), 300u);

@@ -341,9 +341,11 @@ TEST_F(OptionsDataFilesTest, RebuildKeepsRecordsAndRecordNumbersAndShrinksTheFil
         ASSERT_EQ(t.beginBatch(), 0);
         ASSERT_EQ(t.setPhysical(), 0);
         int i = 0;
-        while (t.next() == 0)
-            if (++i % 2 == 0)
+        while (t.next() == 0) {
+            if (++i % 2 == 0) {
                 ASSERT_EQ(t.remove(), 0);
+            }
+        }
         ASSERT_EQ(t.flush(), 0);
     }
     const qint64 before = QFileInfo(at(data, "JOTBOX.TPS")).size();

@@ -76,18 +76,18 @@ AboutScreen::AboutScreen(platform::SettingsStore& settings, QWidget* parent) : Q
     (new QVBoxLayout(translation))->addWidget(translationText);
 
     const ProgramState& state = ProgramState::instance();
-    auto* data = new QGroupBox(QStringLiteral(" Data Directory "), this);
+    auto* dataGroup = new QGroupBox(QStringLiteral(" Data Directory "), this);
     const QFileInfo dir(state.DataDirectory);
     const QString longForm =
         dir.canonicalFilePath().isEmpty() ? dir.absoluteFilePath() : dir.canonicalFilePath();
-    m_directory = plain(QDir::toNativeSeparators(longForm), data);
+    m_directory = plain(QDir::toNativeSeparators(longForm), dataGroup);
     m_directory->setTextInteractionFlags(Qt::TextSelectableByMouse);
     qint64 count = 0;
     const int rc = countAllNotes(state.DataDirectory, count);
     m_count = plain(QStringLiteral("Total Notes: ") +
                         (rc == store::NoError ? QString::number(count) : store::storeErrorText(rc)),
-                    data);
-    auto* dataBox = new QVBoxLayout(data);
+                    dataGroup);
+    auto* dataBox = new QVBoxLayout(dataGroup);
     dataBox->addWidget(m_directory);
     dataBox->addWidget(m_count);
 
@@ -103,7 +103,7 @@ AboutScreen::AboutScreen(platform::SettingsStore& settings, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(translation);
-    layout->addWidget(data);
+    layout->addWidget(dataGroup);
     layout->addWidget(sync);
     layout->addWidget(buttons);
     ok->setFocus();
