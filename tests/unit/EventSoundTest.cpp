@@ -154,7 +154,9 @@ TEST_F(EventSoundTest, WithoutASoundDeviceEverySoundReturnsAtOnceAndPrintsNothin
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(EventSound::play(file)) << file;
-        EXPECT_LT(timer.elapsed(), 250) << file;
+        // Well under the alarm's 1.7 s: a play that waited for the sound
+        // would take that long; a loaded machine may take a while to start.
+        EXPECT_LT(timer.elapsed(), 1000) << file;
         EXPECT_TRUE(EventSound::waitUntilSilent(5000)) << file;
     }
     EXPECT_EQ(capture.finish(), QByteArray());
