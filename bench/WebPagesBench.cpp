@@ -1,7 +1,8 @@
 // Web page figures:  build/bench/WebPagesBench
 // - an initialisation (every page) for 10,000 notes, desktop and phone
 //   style, beside a raw SELECT of the same columns plus writing the same
-//   number of bytes;
+//   number of bytes, and beside writing those bytes as plain files, one per
+//   page;
 // - a later run with 10 changed notes among 100,000.
 #include "Checked.h"
 #include "core/ProgramState.h"
@@ -121,6 +122,21 @@ int main(int argc, char** argv)
                     "raw select + write: %7.1f ms  (%.1fx)\n",
                     mobile ? "phone" : "desktop", ms, result.notePages, bytes, floorMs,
                     floorMs > 0 ? ms / floorMs : 0.0);
+
+        // The same bytes as one plain file per page, written in place: what
+        // the file system alone costs for a page set of this size.
+        QTemporaryDir plain;
+        t.restart();
+        const QByteArray page(int(bytes / std::max(1, result.notePages) + 1), 'x');
+        for (int i = 0; i < result.notePages; ++i) {
+            QFile out(QDir(plain.path()).filePath(QStringLiteral("p%1.htm").arg(i)));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(page);
+        }
+        const double filesMs = double(t.nsecsElapsed()) / 1e6;
+        std::printf("%-8s   the same bytes as %d plain files: %7.1f ms  (%.1fx)\n",
+                    mobile ? "phone" : "desktop", result.notePages, filesMs,
+                    filesMs > 0 ? ms / filesMs : 0.0);
     }
 
     fill(large.path(), 100000, 50);
