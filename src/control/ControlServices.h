@@ -65,8 +65,10 @@ struct ControlServices
     // The options window, modal.
     std::function<void()> options;
     // Puts the roll-back copy named in RestoreFileName back in place of the
-    // data file (after the options window asked for it).
-    std::function<void()> restoreRollBackCopy;
+    // data file (after the options window asked for it). `upload` is the
+    // synchronisation run that follows a put-back, with the tray showing it
+    // runs; empty without synchronisation.
+    std::function<void(const std::function<void(int mode)>& upload)> restoreRollBackCopy;
     // The About box, modal.
     std::function<void()> about;
     // The address book, modal over `parent` (the options window opens it).

@@ -3,8 +3,15 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/StartupSettings.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
 
 namespace pinwell::options {
 
@@ -117,7 +124,8 @@ OptionsValues OptionsValues::read(const platform::SettingsStore& s, const QStrin
     return v;
 }
 
-bool OptionsValues::write(platform::SettingsStore& s, const QString& iniFile) const
+bool OptionsValues::write(platform::SettingsStore& s, const QString& iniFile,
+                          QString* failedFile) const
 {
     using S = Setting;
     const auto& hk = hotKeys;
@@ -181,10 +189,41 @@ bool OptionsValues::write(platform::SettingsStore& s, const QString& iniFile) co
                                      {S::FTPWebpageName, ftpWebpageName},
                                      {S::FTPWebpageType, flag(ftpWebpageType == 1)},
                                  });
-    const bool ini = platform::IniFile::writeEntry(settings::section(Setting::NoGuestAccount),
-                                                   settings::name(Setting::NoGuestAccount),
-                                                   flag(noGuestAccount), iniFile);
-    return written && ini;
+    if (!written) {
+        if (failedFile)
+            *failedFile = s.filePath();
+        return false;
+    }
+    if (!platform::IniFile::writeEntry(settings::section(Setting::NoGuestAccount),
+                                       settings::name(Setting::NoGuestAccount),
+                                       flag(noGuestAccount), iniFile)) {
+        if (failedFile)
+            *failedFile = iniFile;
+        return false;
+    }
+    return true;
+}
+
+QString whyNotWritten(const QString& file)
+{
+    const QString target = platform::AtomicFile::resolvedPath(file);
+    const QFileInfo info(target);
+    if (info.isDir())
+        return qt_error_string(EISDIR);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("its folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    // The file is replaced by a new one made beside it.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pinwell-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    probe.close();
+    if (info.exists()) {
+        QFile existing(target);
+        if (!existing.open(QIODevice::ReadOnly))
+            return existing.errorString();
+    }
+    return QStringLiteral("the file could not be replaced");
 }
 
 bool OptionsValues::writeSync(platform::SettingsStore& s) const

@@ -98,11 +98,18 @@ struct OptionsValues
     // What the window shows when it opens.
     static OptionsValues read(const platform::SettingsStore& store, const QString& iniFile);
     // Every value above into the settings file in one change of the file,
-    // then "NoGuestAccount" into the INI file. False when a write failed.
-    bool write(platform::SettingsStore& store, const QString& iniFile) const;
+    // then "NoGuestAccount" into the INI file. False when a write failed;
+    // `failedFile` then names the file that could not be written (the INI
+    // file is not tried when the settings file failed).
+    bool write(platform::SettingsStore& store, const QString& iniFile,
+               QString* failedFile = nullptr) const;
     // The synchronisation tab's values alone, in one change of the file.
     bool writeSync(platform::SettingsStore& store) const;
 };
+
+// Why a file could not be written, in the system's words ("Is a
+// directory", "Permission denied"), found by looking at it after the fact.
+QString whyNotWritten(const QString& file);
 
 // Why the values cannot be stored: a text for the user, empty when they
 // can. `field` names what to put the focus on ("initials", "hotKey<n>").

@@ -1,6 +1,7 @@
 // Backup, restore, putting back a roll-back copy, the rebuild of the notes
 // file and the About box's lines, on real data files.
 #include "core/FormatPictures.h"
+#include "core/LanguageTable.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "core/Tables.h"
@@ -8,6 +9,7 @@
 #include "options/DataFiles.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
+#include "platform/testing/ScriptedDialogs.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -302,6 +305,83 @@ TEST_F(OptionsDataFilesTest, ADamagedOrUnknownCopyIsNotPutBack)
     EXPECT_FALSE(QFileInfo::exists(at(data, "JOTBOX.TMP")));
 }
 
+// The control window's step after the options window chose a copy: the
+// message it ends with, the upload it runs and the synchronisation state.
+TEST_F(OptionsDataFilesTest, PutBackTellsTheUserAndLeavesTheStateForAnUpload)
+{
+    ASSERT_EQ(loadLanguageTable(QStringLiteral(PINWELL_SOURCE_DIR "/assets")), 0);
+    ProgramState& state = ProgramState::instance();
+    addNotes(data, QStringLiteral("ABC"), 4);
+    ASSERT_EQ(store::Database::copySnapshot(at(data, "JOTBOX.TPS"), at(data, "JOTBOX.001")), 0);
+    addNotes(data, QStringLiteral("ABC"), 3, 50);
+    QFile garbage(at(data, "JOTBOX.002"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x11'));
+    garbage.close();
+    auto* dialogs = platform::testing::ScriptedDialogs::install();
+    std::vector<int> uploads;
+    const auto upload = [&](int mode) {
+        uploads.push_back(mode);
+        // The run sees the copy in place.
+        EXPECT_EQ(notesIn(data), 4);
+    };
+    const auto setState = [&](const char* name) {
+        state.RestoreFileName = QString::fromLatin1(name);
+        state.DownloadPending = 1;
+        state.NotesChanged = 0;
+        state.StartupSyncDone = 1;
+    };
+
+    // A damaged copy: the error window, the live file and the state as they were.
+    setState("JOTBOX.002  ");
+    options::runPutBack(upload);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    auto call = dialogs->calls()[0];
+    EXPECT_EQ(call.kind, platform::testing::ScriptedDialogs::Kind::GeneralError);
+    EXPECT_EQ(call.title, QStringLiteral("Roll-back Error"));
+    EXPECT_EQ(call.detail, QStringLiteral("Unable to open the roll-back copy: JOTBOX.002"));
+    EXPECT_TRUE(call.text.startsWith(QStringLiteral("Error: "))) << call.text;
+    EXPECT_TRUE(call.text.contains(QStringLiteral("JOTBOX.002"))) << call.text;
+    EXPECT_TRUE(uploads.empty());
+    EXPECT_EQ(notesIn(data), 7);
+    EXPECT_TRUE(state.RestoreFileName.isEmpty());
+    EXPECT_EQ(state.DownloadPending, 1);
+    EXPECT_EQ(state.NotesChanged, 0);
+    EXPECT_EQ(state.StartupSyncDone, 1);
+
+    // A good copy: in place, one upload, the success window; the state keeps
+    // timed runs off until the start-up download is tried again.
+    dialogs->clear();
+    setState("JOTBOX.001");
+    options::runPutBack(upload);
+    EXPECT_EQ(uploads, std::vector<int>{1});
+    EXPECT_EQ(notesIn(data), 4);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    call = dialogs->calls()[0];
+    EXPECT_EQ(call.kind, platform::testing::ScriptedDialogs::Kind::GeneralError);
+    EXPECT_EQ(call.title, QStringLiteral("Roll-back Complete"));
+    EXPECT_EQ(call.detail, QStringLiteral("The roll-back copy is now your notes file."));
+    EXPECT_EQ(call.text, QStringLiteral("File Name: JOTBOX.001"));
+    EXPECT_TRUE(state.RestoreFileName.isEmpty());
+    EXPECT_EQ(state.DownloadPending, 0);
+    EXPECT_EQ(state.NotesChanged, 1);
+    EXPECT_EQ(state.StartupSyncDone, 0);
+    // The file it replaced took the copy's name.
+    qint64 n = 0;
+    EXPECT_TRUE(options::checkDataFile(at(data, "JOTBOX.001")).ok());
+    EXPECT_FALSE(QFileInfo::exists(at(data, "JOTBOX.TMP")));
+    {
+        QTemporaryDir look;
+        ASSERT_EQ(
+            store::Database::copySnapshot(at(data, "JOTBOX.001"),
+                                          QDir(look.path()).filePath(QStringLiteral("JOTBOX.TPS"))),
+            0);
+        EXPECT_EQ(options::countAllNotes(look.path(), n), 0);
+        EXPECT_EQ(n, 7);
+    }
+    platform::Dialogs::install(std::make_unique<platform::LoggingDialogs>());
+}
+
 TEST_F(OptionsDataFilesTest, RollBackListIsNewestFirstWithSizesInKilobytes)
 {
     const QDateTime base(QDate(2026, 3, 1), QTime(10, 0));
@@ -410,11 +490,20 @@ TEST(AboutTextTest, SyncLineAndNoteCount)
     EXPECT_EQ(options::aboutSyncLine(s, 1).size(), 80);
 }
 
-TEST_F(OptionsDataFilesTest, NoteCountTakesEveryUser)
+TEST_F(OptionsDataFilesTest, NoteCountTakesEveryUserAndFiledNotes)
 {
     addNotes(data, QStringLiteral("ABC"), 3);
     addNotes(data, QStringLiteral("XY"), 4, 100);
-    EXPECT_EQ(notesIn(data), 7);
+    {
+        StickyTable t(data);
+        ASSERT_EQ(t.open(), 0);
+        t.clear();
+        t.rec.ENTRYPER = QStringLiteral("XY");
+        t.rec.ENTRYDATE = 80001;
+        t.rec.FILED = 1;
+        ASSERT_EQ(t.add(), 0);
+    }
+    EXPECT_EQ(notesIn(data), 8);
 }
 
 } // namespace

@@ -13,20 +13,27 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/QtPrint.h"
 #include "support/ScopedEnv.h"
+#include "support/Unprivileged.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -166,6 +173,93 @@ TEST_F(UserOptionsTest, OkWritesEditsRebuildsPatternsAndUpdatesTheProgram)
     EXPECT_EQ(state.NetworkPort, 5000);
     EXPECT_EQ(state.ClipboardFilters[2], QStringLiteral("@|mailto:|news:"));
     EXPECT_EQ(patternsRebuilt, 1);
+}
+
+// A file that cannot be written: OK says which and why, stores nothing the
+// program takes up, and keeps the window open with the edits; once the
+// file can be written a second OK stores them.
+TEST_F(UserOptionsTest, AFailedWriteIsReportedAndKeepsTheWindowOpenWithTheEdits)
+{
+    const QString conf = settings.filePath();
+    const QString ini = QDir(data).filePath(QStringLiteral("pinwell.ini"));
+    for (const QString& blocked : {conf, ini}) {
+        dialogs->clear();
+        patternsRebuilt = 0;
+        options::UserOptions w(settings, services());
+        w.show();
+        child<QLineEdit>(w, "initials")->setText(QStringLiteral("XY"));
+        child<QCheckBox>(w, "noGuestAccount")->setChecked(true);
+        // A folder where the file should be.
+        const QString aside = blocked + QStringLiteral(".aside");
+        ASSERT_TRUE(!QFileInfo::exists(blocked) || QFile::rename(blocked, aside)) << blocked;
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        w.accept();
+        EXPECT_NE(w.result(), QDialog::Accepted) << blocked;
+        EXPECT_TRUE(w.isVisible()) << blocked;
+        const auto boxes = dialogs->calls(ScriptedDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u) << blocked;
+        EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(blocked))) << boxes[0].text;
+        EXPECT_TRUE(boxes[0].text.contains(qt_error_string(EISDIR))) << boxes[0].text;
+        EXPECT_EQ(boxes[0].icon, platform::Dialogs::Icon::Exclamation);
+        EXPECT_EQ(child<QLineEdit>(w, "initials")->text(), QStringLiteral("XY"));
+        EXPECT_EQ(ProgramState::instance().EntryPer, QStringLiteral("   ")) << blocked;
+        EXPECT_EQ(patternsRebuilt, 0) << blocked;
+
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        ASSERT_TRUE(!QFileInfo::exists(aside) || QFile::rename(aside, blocked));
+        w.accept();
+        EXPECT_EQ(w.result(), QDialog::Accepted) << blocked;
+        EXPECT_EQ(stored("UserID"), QStringLiteral("XY"));
+        EXPECT_TRUE(settings::readIniFlag(ini, Setting::NoGuestAccount));
+        EXPECT_EQ(ProgramState::instance().EntryPer, QStringLiteral("XY "));
+        EXPECT_EQ(patternsRebuilt, 1);
+        EXPECT_EQ(dialogs->calls(ScriptedDialogs::Kind::MessageBox).size(), 1u);
+        // The next round starts from what was stored before.
+        write("UserID", "ABC");
+        ASSERT_TRUE(QFile::remove(ini));
+        ProgramState::instance().EntryPer = QStringLiteral("   ");
+    }
+}
+
+// The window opens where it was last closed; with no place kept yet, in the
+// middle of the screen.
+TEST_F(UserOptionsTest, OpensCentredFirstThenWhereItWasClosed)
+{
+    platform::SettingsStore& user = platform::SettingsStore::user();
+    for (const char* name : {"XPos", "YPos", "Width", "Height", "Maximize", "Minimize"})
+        user.remove(QStringLiteral("WindowSettings/UserOptions"), QString::fromLatin1(name));
+    const auto run = [&](const std::function<void(QWidget&)>& inside) {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<options::UserOptions*>(QApplication::activeModalWidget());
+            if (!w || seen)
+                return;
+            seen = true;
+            inside(*w);
+            w->reject();
+        });
+        poll.start(10);
+        options::runUserOptions(settings, services());
+        EXPECT_TRUE(seen);
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint firstCentre;
+    QSize size;
+    run([&](QWidget& w) {
+        firstCentre = w.geometry().center();
+        size = w.size();
+        w.move(w.pos() + QPoint(-17, 23));
+    });
+    EXPECT_LE((firstCentre - screen.center()).manhattanLength(), 4)
+        << firstCentre.x() << "," << firstCentre.y() << " on " << screen.width() << "x"
+        << screen.height();
+    const QPoint moved = firstCentre + QPoint(-17, 23);
+    QPoint secondCentre;
+    run([&](QWidget& w) { secondCentre = w.geometry().center(); });
+    EXPECT_EQ(secondCentre, moved);
+    EXPECT_TRUE(
+        user.readInt(QStringLiteral("WindowSettings/UserOptions"), QStringLiteral("Width")) > 0);
 }
 
 TEST_F(UserOptionsTest, CancelKeepsOnlyTheColoursWrittenAtOnce)
@@ -323,6 +417,12 @@ TEST_F(UserOptionsTest, SetDirectoryNowAsksOnlyForAnotherDirectoryAndRefusesBadO
 {
     const QString other = dir.filePath(QStringLiteral("other"));
     ASSERT_TRUE(QDir().mkpath(other));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    // File modes as a user meets them, also when the tests run as root.
+    pinwell::testing::Unprivileged user(dir.path());
+    ASSERT_TRUE(user.ok()) << user.reason();
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     const struct
     {
         const char* what;
@@ -336,6 +436,7 @@ TEST_F(UserOptionsTest, SetDirectoryNowAsksOnlyForAnotherDirectoryAndRefusesBadO
         {"another, No", other, platform::Dialogs::No, other, QString()},
         {"missing", dir.filePath(QStringLiteral("gone")), std::nullopt, QString(), QString()},
         {"relative", QStringLiteral("other"), std::nullopt, QString(), QString()},
+        {"not writable", locked, std::nullopt, QString(), QString()},
     };
     for (const auto& c : cases) {
         settings.remove(QString(), QStringLiteral("DefaultDirectory"));
@@ -353,7 +454,13 @@ TEST_F(UserOptionsTest, SetDirectoryNowAsksOnlyForAnotherDirectoryAndRefusesBadO
         }
         EXPECT_EQ(stored("DefaultDirectory"), c.directory) << c.what;
         EXPECT_EQ(stored("DefaultDirectoryCopy"), c.copyFrom) << c.what;
+        if (!c.answer && c.entry != data) {
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Set Directory Now")) << c.what;
+            EXPECT_EQ(boxes[0].icon, platform::Dialogs::Icon::Exclamation) << c.what;
+        }
     }
+    ASSERT_TRUE(
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 TEST_F(UserOptionsTest, RollBackListAndRestoreNowNameTheChosenCopy)
@@ -402,6 +509,43 @@ TEST_F(UserOptionsTest, BackupDialogsShareTheDirectoryEntry)
     // The next dialog starts where the last one ended.
     w.restore();
     EXPECT_EQ(dialogs->calls(ScriptedDialogs::Kind::Directory).back().detail, target);
+}
+
+// A restore from the General tab puts the backup in place and marks the
+// notes changed, so that the next synchronisation uploads them.
+TEST_F(UserOptionsTest, ARestoreThroughTheWindowMarksTheNotesChanged)
+{
+    const auto addNotes = [](const QString& where, int count) {
+        StickyTable t(where);
+        ASSERT_EQ(t.open(), 0);
+        for (int i = 1; i <= count; ++i) {
+            t.clear();
+            t.rec.ENTRYPER = QStringLiteral("ABC");
+            t.rec.ENTRYDATE = 80000;
+            t.rec.ENTRYTIME = i;
+            ASSERT_EQ(t.add(), 0);
+        }
+    };
+    addNotes(data, 2);
+    const QString backup = dir.filePath(QStringLiteral("usb"));
+    ASSERT_TRUE(QDir().mkpath(backup));
+    addNotes(backup, 5);
+    ProgramState::instance().NotesChanged = 0;
+    options::UserOptions w(settings, services());
+    dialogs->answerFileName(backup);
+    dialogs->answerMessageBox(platform::Dialogs::Ok);
+    w.restore();
+    const auto boxes = dialogs->calls(ScriptedDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Restore Complete!")) << boxes[1].text;
+    EXPECT_EQ(ProgramState::instance().NotesChanged, 1);
+    qint64 count = 0;
+    StickyTable t(data);
+    ASSERT_EQ(t.open(), 0);
+    ASSERT_EQ(t.count(count), 0);
+    EXPECT_EQ(count, 5);
+    // The replaced file is listed as a roll-back copy at once.
+    EXPECT_EQ(child<QTreeWidget>(w, "rollBackList")->topLevelItemCount(), 1);
 }
 
 // The first run opens the options window: OK with initials lets the start
@@ -476,9 +620,11 @@ TEST(AboutScreenTest, ShowsTheDataAndClosesAtTheThirtiethTick)
     {
         StickyTable t(dir.path());
         ASSERT_EQ(t.open(), 0);
+        // Another user's notes and a filed note count too.
         for (const char* user : {"AB", "CD", "CD"}) {
             t.clear();
             t.rec.ENTRYPER = QString::fromLatin1(user);
+            t.rec.FILED = t.rec.ENTRYPER == QLatin1String("AB") ? 1 : 0;
             t.rec.ENTRYTIME = int(t.rec.ENTRYPER.size()) + (user[0] == 'C' ? 1 : 0);
             static int n = 0;
             t.rec.ENTRYDATE = ++n;

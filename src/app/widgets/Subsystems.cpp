@@ -251,7 +251,9 @@ control::ControlServices controlServices()
         options::runUserOptions(platform::SettingsStore::user(), optionsServices(),
                                 QApplication::activeWindow());
     };
-    s.restoreRollBackCopy = [] { options::runPutBack(controlServices().ftpSynchronize); };
+    s.restoreRollBackCopy = [](const std::function<void(int)>& upload) {
+        options::runPutBack(upload);
+    };
     s.about = [] { options::runAboutScreen(platform::SettingsStore::user()); };
     s.runConverter = [](const QString& programDirectory, const QString& dataDirectory,
                         QString& report) {

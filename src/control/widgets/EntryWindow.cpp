@@ -674,8 +674,16 @@ void EntryWindow::runOptions()
     ProgramState& state = ProgramState::instance();
     m_commands.StopListener();
     readStartupGroup(m_settings, state);
-    if (!state.RestoreFileName.trimmed().isEmpty() && m_services.restoreRollBackCopy)
-        m_services.restoreRollBackCopy();
+    if (!state.RestoreFileName.trimmed().isEmpty() && m_services.restoreRollBackCopy) {
+        std::function<void(int)> upload;
+        if (m_services.ftpSynchronize)
+            upload = [this](int mode) {
+                setTrayPicture(QStringLiteral("notes2.ico"));
+                m_services.ftpSynchronize(mode);
+                setTrayPicture(QStringLiteral("jotbox.ico"));
+            };
+        m_services.restoreRollBackCopy(upload);
+    }
     if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0 &&
         m_services.startListener)
         m_services.startListener();

@@ -10,6 +10,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
+#include "platform/widgets/WindowPositionStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,6 +89,14 @@ QColor toColor(int value)
 QString errorTitle()
 {
     return QStringLiteral("Error Occurred");
+}
+
+// Whether the notes could be moved into the folder: tried by making a file
+// there, as the user the program runs as.
+bool canWriteIn(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pinwell-XXXXXX")));
+    return probe.open();
 }
 } // namespace
 
@@ -660,7 +670,17 @@ void UserOptions::accept()
     }
     const QString ini =
         QDir(ProgramState::instance().DataDirectory).filePath(QStringLiteral("pinwell.ini"));
-    v.write(m_settings, ini);
+    // A write that fails keeps the window open with the edits in it: OK may
+    // be pressed again once the file can be written.
+    QString failedFile;
+    if (!v.write(m_settings, ini, &failedFile)) {
+        Dialogs::instance().messageBox(
+            QStringLiteral("The options could not be saved to %1: %2.||Your changes are still "
+                           "in this window: press OK to try again, or Cancel to leave them.")
+                .arg(QDir::toNativeSeparators(failedFile), whyNotWritten(failedFile)),
+            windowTitle(), Dialogs::Icon::Exclamation, Dialogs::Ok, Dialogs::Ok);
+        return;
+    }
     applyToProgram(m_settings, ProgramState::instance());
     if (m_services.clipboardSettingsChanged)
         m_services.clipboardSettingsChanged();
@@ -888,7 +908,7 @@ void UserOptions::setDirectoryNow()
     Dialogs& dialogs = Dialogs::instance();
     const QFileInfo info(entryText);
     if (entryText.isEmpty() || QDir::isRelativePath(entryText) || !info.isDir() ||
-        !info.isWritable()) {
+        !canWriteIn(entryText)) {
         dialogs.messageBox(
             QStringLiteral("\"%1\" cannot hold the notes: please choose an existing folder, "
                            "named by its full path, that you may write to.")
@@ -913,14 +933,15 @@ void UserOptions::setDirectoryNow()
 
 void runUserOptions(platform::SettingsStore& settings, OptionsServices services, QWidget* parent)
 {
-    UserOptions window(settings, std::move(services), parent);
-    // Started from the tray there is no window to centre on: use the screen.
+    auto* window = new UserOptions(settings, std::move(services), parent);
+    // Started from the tray there is no window to centre on: use the screen,
+    // until the window has a place of its own.
     if (!parent) {
-        window.adjustSize();
+        window->adjustSize();
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window.move(screen->availableGeometry().center() - window.rect().center());
+            window->move(screen->availableGeometry().center() - window->rect().center());
     }
-    window.exec();
+    (void)platform::runInItsPlace(window);
 }
 
 } // namespace pinwell::options

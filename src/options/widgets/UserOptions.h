@@ -136,7 +136,8 @@ private:
     QLineEdit* m_dataDirectory = nullptr;
 };
 
-// Runs the options window modally over `parent`.
+// Runs the options window modally over `parent`, where it was last closed
+// ("UserOptions" of the window positions); the first time, centred.
 void runUserOptions(platform::SettingsStore& settings, OptionsServices services,
                     QWidget* parent = nullptr);
 
