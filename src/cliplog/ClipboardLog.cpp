@@ -8,10 +8,14 @@
 #include "platform/Clock.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Blanks.h"
+#include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 
 namespace pinwell::cliplog {
 
@@ -21,6 +25,44 @@ int field(const char* label)
 {
     return Sticky5Table::field(label);
 }
+
+// Ends the batch begun on the log, dropping every change made in it.
+void discardBatch(Sticky5Table& log)
+{
+    store::Database::forThread(log.filePath())->exec("ROLLBACK;");
+    (void)log.flush(); // nothing is left to commit: only the batch ends
+}
+
+// While it lives, the lock waits of this thread's connection to the log
+// share one bound: each step gets what is left of it. Afterwards the store's
+// own wait holds again.
+class LockWaitBound
+{
+public:
+    LockWaitBound(const QString& path, int ms)
+        : m_db(store::Database::forThread(path)), m_deadline(std::max(0, ms))
+    {
+        next();
+    }
+    ~LockWaitBound()
+    {
+        if (m_db->handle())
+            sqlite3_busy_timeout(m_db->handle(), store::Database::lockWaitMs());
+    }
+    LockWaitBound(const LockWaitBound&) = delete;
+    LockWaitBound& operator=(const LockWaitBound&) = delete;
+
+    // Before a step that may wait: none at all once the bound is spent.
+    void next()
+    {
+        if (m_db->handle())
+            sqlite3_busy_timeout(m_db->handle(), int(m_deadline.remainingTime()));
+    }
+
+private:
+    std::shared_ptr<store::Database> m_db;
+    QDeadlineTimer m_deadline;
+};
 
 } // namespace
 
@@ -139,19 +181,34 @@ int LogReader::remove(const LogRow& row)
 
 int LogReader::empty()
 {
-    int rc = m_log.create();
+    m_hasLast = false;
+    int rc = m_log.isOpen() ? store::NoError : m_log.open();
+    // The pages the entries leave are overwritten, not merely freed.
     if (rc == store::NoError)
         rc = m_log.overwriteDeleted();
-    m_hasLast = false;
-    return rc;
+    // The table is made anew inside one transaction, so a step that fails
+    // leaves every entry; the file itself stays, other handles have it open.
+    if (rc == store::NoError)
+        rc = m_log.beginBatch();
+    if (rc != store::NoError)
+        return rc;
+    rc = m_log.create();
+    if (rc != store::NoError) {
+        discardBatch(m_log);
+        return rc;
+    }
+    return m_log.flush(); // a commit that fails is rolled back by the store
 }
 
-int LogReader::purge(const QString& user, qint32 today, int days, int* deleted)
+int LogReader::purge(const QString& user, qint32 today, int days, int* deleted, int lockWaitMs)
 {
     if (deleted)
         *deleted = 0;
     if (days <= 0)
         return store::NoError;
+    if (!m_log.isOpen())
+        return store::FileNotFound;
+    LockWaitBound wait(m_log.filePath(), lockWaitMs);
     const qint32 oldest = StdDate::addDays(today, -days);
     // The keys of what goes, read first; then one transaction deletes them.
     std::vector<std::pair<qint32, qint32>> doomed;
@@ -165,6 +222,7 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted)
                           });
     if (rc != store::NoError || doomed.empty())
         return rc;
+    wait.next();
     rc = m_log.beginBatch();
     if (rc != store::NoError)
         return rc; // locked past the wait: nothing deleted
@@ -175,7 +233,8 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted)
         if (m_log.remove() == store::NoError)
             ++gone;
     }
-    rc = m_log.flush();
+    wait.next();
+    rc = m_log.flush(); // a commit that fails is rolled back: nothing deleted
     if (deleted && rc == store::NoError)
         *deleted = gone;
     return rc;
