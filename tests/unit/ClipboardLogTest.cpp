@@ -14,7 +14,9 @@
 #include "platform/store/StoreError.h"
 #include "support/QtPrint.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -368,6 +370,73 @@ TEST_F(ClipboardLogTest, EmptyingIsOneTransaction)
     EXPECT_TRUE(entries().empty());
     add("TST", Today, 630, QStringLiteral("logged on"));
     EXPECT_EQ(entries().size(), 1u);
+}
+
+// The start sets a log aside for 36 and 47 only; 90 ends the start and
+// leaves the file as it is, for it is the system refusing (permissions, a
+// folder in its place, an I/O error, no memory or file handles left). That is
+// sound only while damage to the file itself never opens as 90: damage to any
+// one page, or a cut file, opens as 36, or as 0 where the open does not read.
+TEST_F(ClipboardLogTest, ADamagedLogOpensAsNotOursNeverAsASystemError)
+{
+    {
+        Sticky5Table t(dir.path());
+        ASSERT_EQ(t.open(), store::NoError);
+        ASSERT_EQ(t.beginBatch(), store::NoError);
+        for (int i = 0; i < 40; ++i) {
+            t.clear();
+            t.rec.LOGUSER = QStringLiteral("TST");
+            t.rec.LOGDATE = Today - i;
+            t.rec.LOGTIME = 100;
+            t.rec.SORTFIELD = QStringLiteral("entry %1").arg(i);
+            t.rec.CONTENTS = QStringLiteral("entry %1 ").arg(i).repeated(30).toUtf8();
+            ASSERT_EQ(t.add(), store::NoError);
+        }
+        ASSERT_EQ(t.flush(), store::NoError);
+    }
+    QFile log(Sticky5Table(dir.path()).filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray whole = log.readAll();
+    log.close();
+    constexpr int PageBytes = 1024;
+    const int pages = int(whole.size() / PageBytes);
+    ASSERT_GT(pages, 10);
+
+    struct Case
+    {
+        QString what;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases;
+    for (int page = 0; page < pages; ++page)
+        cases.push_back(
+            {QStringLiteral("page %1 damaged").arg(page + 1),
+             QByteArray(whole).replace(page * PageBytes + 100, 200, QByteArray(200, '\x5a'))});
+    for (const qsizetype cut :
+         {qsizetype(16), qsizetype(PageBytes), qsizetype(1500), whole.size() / 2})
+        cases.push_back({QStringLiteral("cut at %1").arg(cut), whole.left(cut)});
+
+    QTemporaryDir copies;
+    int notOurs = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what.toStdString());
+        const QString folder = copies.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile copy(QDir(folder).filePath(QStringLiteral("JOTBOX2.TPS")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(cases[i].bytes);
+        copy.close();
+        Sticky5Table t(folder);
+        const int rc = t.open();
+        EXPECT_TRUE(rc == store::NoError || rc == store::InvalidDataFile) << rc;
+        if (i == 0 || cases[i].bytes.size() < whole.size()) {
+            EXPECT_EQ(rc, store::InvalidDataFile); // the first page, every cut
+        }
+        notOurs += rc == store::InvalidDataFile ? 1 : 0;
+    }
+    // Beside the first page and the cuts, at least one more page the open
+    // reads (where the table and its keys are declared).
+    EXPECT_GT(notOurs, 1 + 4);
 }
 
 TEST(ClipboardWebAddressTest, OnlyAWebAddressAloneOpens)
