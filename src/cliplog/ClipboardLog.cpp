@@ -11,7 +11,7 @@
 #include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -34,15 +34,15 @@ void discardBatch(Sticky5Table& log)
 }
 
 // While it lives, the lock waits of this thread's connection to the log
-// share one bound: each step gets what is left of it. Afterwards the store's
-// own wait holds again.
+// share one bound: each step that may wait gets what earlier steps left of
+// it. Afterwards the store's own wait holds again.
 class LockWaitBound
 {
 public:
     LockWaitBound(const QString& path, int ms)
-        : m_db(store::Database::forThread(path)), m_deadline(std::max(0, ms))
+        : m_db(store::Database::forThread(path)), m_leftMs(std::max(0, ms))
     {
-        next();
+        apply();
     }
     ~LockWaitBound()
     {
@@ -52,16 +52,28 @@ public:
     LockWaitBound(const LockWaitBound&) = delete;
     LockWaitBound& operator=(const LockWaitBound&) = delete;
 
-    // Before a step that may wait: none at all once the bound is spent.
-    void next()
+    // Runs a step that may wait for the lock, and charges it its time. Once
+    // the bound is spent a step does not wait at all.
+    template <class Step> int charge(Step&& step)
     {
-        if (m_db->handle())
-            sqlite3_busy_timeout(m_db->handle(), int(m_deadline.remainingTime()));
+        apply();
+        QElapsedTimer took;
+        took.start();
+        const int rc = step();
+        m_leftMs = std::max<qint64>(0, m_leftMs - took.elapsed());
+        apply();
+        return rc;
     }
 
 private:
+    void apply()
+    {
+        if (m_db->handle())
+            sqlite3_busy_timeout(m_db->handle(), int(m_leftMs));
+    }
+
     std::shared_ptr<store::Database> m_db;
-    QDeadlineTimer m_deadline;
+    qint64 m_leftMs;
 };
 
 } // namespace
@@ -215,15 +227,16 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted, 
     m_log.clear();
     m_log.rec.LOGUSER = user;
     m_log.rec.FAVORITE = 0;
-    int rc = m_log.select(Sticky5::LOG_KEY, 0, {field("LOGUSER"), field("FAVORITE")},
-                          {field("LOGDATE"), field("LOGTIME")}, [&](const Sticky5& s) {
-                              if (s.LOGDATE < oldest)
-                                  doomed.emplace_back(s.LOGDATE, s.LOGTIME);
-                          });
+    int rc = wait.charge([&] {
+        return m_log.select(Sticky5::LOG_KEY, 0, {field("LOGUSER"), field("FAVORITE")},
+                            {field("LOGDATE"), field("LOGTIME")}, [&](const Sticky5& s) {
+                                if (s.LOGDATE < oldest)
+                                    doomed.emplace_back(s.LOGDATE, s.LOGTIME);
+                            });
+    });
     if (rc != store::NoError || doomed.empty())
         return rc;
-    wait.next();
-    rc = m_log.beginBatch();
+    rc = wait.charge([&] { return m_log.beginBatch(); });
     if (rc != store::NoError)
         return rc; // locked past the wait: nothing deleted
     int gone = 0;
@@ -233,8 +246,8 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted, 
         if (m_log.remove() == store::NoError)
             ++gone;
     }
-    wait.next();
-    rc = m_log.flush(); // a commit that fails is rolled back: nothing deleted
+    // A commit that fails is rolled back: nothing deleted.
+    rc = wait.charge([&] { return m_log.flush(); });
     if (deleted && rc == store::NoError)
         *deleted = gone;
     return rc;

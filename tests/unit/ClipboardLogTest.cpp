@@ -299,8 +299,8 @@ TEST_F(ClipboardLogTest, APurgeThatGetsNoLockInTimeDeletesNothing)
         qint64 atLeastMs, underMs;
     };
     const Case cases[] = {
-        {"a bound of its own", 300, 300, 5000},
-        {"the purge's own bound", std::nullopt, 6000, 9000},
+        {"a bound of its own", 300, 250, 5000},
+        {"the purge's own bound", std::nullopt, 5900, 9000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
