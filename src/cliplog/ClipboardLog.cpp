@@ -8,10 +8,14 @@
 #include "platform/Clock.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Blanks.h"
+#include "platform/store/Database.h"
 #include "platform/store/StoreError.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 
 namespace pinwell::cliplog {
 
@@ -21,6 +25,56 @@ int field(const char* label)
 {
     return Sticky5Table::field(label);
 }
+
+// Ends the batch begun on the log, dropping every change made in it.
+void discardBatch(Sticky5Table& log)
+{
+    store::Database::forThread(log.filePath())->exec("ROLLBACK;");
+    (void)log.flush(); // nothing is left to commit: only the batch ends
+}
+
+// While it lives, the lock waits of this thread's connection to the log
+// share one bound: each step that may wait gets what earlier steps left of
+// it. Afterwards the store's own wait holds again.
+class LockWaitBound
+{
+public:
+    LockWaitBound(const QString& path, int ms)
+        : m_db(store::Database::forThread(path)), m_leftMs(std::max(0, ms))
+    {
+        apply();
+    }
+    ~LockWaitBound()
+    {
+        if (m_db->handle())
+            sqlite3_busy_timeout(m_db->handle(), store::Database::lockWaitMs());
+    }
+    LockWaitBound(const LockWaitBound&) = delete;
+    LockWaitBound& operator=(const LockWaitBound&) = delete;
+
+    // Runs a step that may wait for the lock, and charges it its time. Once
+    // the bound is spent a step does not wait at all.
+    template <class Step> int charge(Step&& step)
+    {
+        apply();
+        QElapsedTimer took;
+        took.start();
+        const int rc = step();
+        m_leftMs = std::max<qint64>(0, m_leftMs - took.elapsed());
+        apply();
+        return rc;
+    }
+
+private:
+    void apply()
+    {
+        if (m_db->handle())
+            sqlite3_busy_timeout(m_db->handle(), int(m_leftMs));
+    }
+
+    std::shared_ptr<store::Database> m_db;
+    qint64 m_leftMs;
+};
 
 } // namespace
 
@@ -139,33 +193,50 @@ int LogReader::remove(const LogRow& row)
 
 int LogReader::empty()
 {
-    int rc = m_log.create();
+    m_hasLast = false;
+    int rc = m_log.isOpen() ? store::NoError : m_log.open();
+    // The pages the entries leave are overwritten, not merely freed.
     if (rc == store::NoError)
         rc = m_log.overwriteDeleted();
-    m_hasLast = false;
-    return rc;
+    // The table is made anew inside one transaction, so a step that fails
+    // leaves every entry; the file itself stays, other handles have it open.
+    if (rc == store::NoError)
+        rc = m_log.beginBatch();
+    if (rc != store::NoError)
+        return rc;
+    rc = m_log.create();
+    if (rc != store::NoError) {
+        discardBatch(m_log);
+        return rc;
+    }
+    return m_log.flush(); // a commit that fails is rolled back by the store
 }
 
-int LogReader::purge(const QString& user, qint32 today, int days, int* deleted)
+int LogReader::purge(const QString& user, qint32 today, int days, int* deleted, int lockWaitMs)
 {
     if (deleted)
         *deleted = 0;
     if (days <= 0)
         return store::NoError;
+    if (!m_log.isOpen())
+        return store::FileNotFound;
+    LockWaitBound wait(m_log.filePath(), lockWaitMs);
     const qint32 oldest = StdDate::addDays(today, -days);
     // The keys of what goes, read first; then one transaction deletes them.
     std::vector<std::pair<qint32, qint32>> doomed;
     m_log.clear();
     m_log.rec.LOGUSER = user;
     m_log.rec.FAVORITE = 0;
-    int rc = m_log.select(Sticky5::LOG_KEY, 0, {field("LOGUSER"), field("FAVORITE")},
-                          {field("LOGDATE"), field("LOGTIME")}, [&](const Sticky5& s) {
-                              if (s.LOGDATE < oldest)
-                                  doomed.emplace_back(s.LOGDATE, s.LOGTIME);
-                          });
+    int rc = wait.charge([&] {
+        return m_log.select(Sticky5::LOG_KEY, 0, {field("LOGUSER"), field("FAVORITE")},
+                            {field("LOGDATE"), field("LOGTIME")}, [&](const Sticky5& s) {
+                                if (s.LOGDATE < oldest)
+                                    doomed.emplace_back(s.LOGDATE, s.LOGTIME);
+                            });
+    });
     if (rc != store::NoError || doomed.empty())
         return rc;
-    rc = m_log.beginBatch();
+    rc = wait.charge([&] { return m_log.beginBatch(); });
     if (rc != store::NoError)
         return rc; // locked past the wait: nothing deleted
     int gone = 0;
@@ -175,7 +246,8 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted)
         if (m_log.remove() == store::NoError)
             ++gone;
     }
-    rc = m_log.flush();
+    // A commit that fails is rolled back: nothing deleted.
+    rc = wait.charge([&] { return m_log.flush(); });
     if (deleted && rc == store::NoError)
         *deleted = gone;
     return rc;

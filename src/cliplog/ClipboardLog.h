@@ -43,6 +43,10 @@ struct LogFilter
     std::vector<ClipboardPattern> patterns;
 };
 
+// How long a purge waits for the log's lock before it gives up, deleting
+// nothing.
+inline constexpr int PurgeLockWaitMs = 6000;
+
 // Reads the log a page at a time, in the view's order: newest first, the
 // favourites by their text.
 class LogReader
@@ -63,12 +67,16 @@ public:
 
     int setFavourite(const LogRow& row);
     int remove(const LogRow& row);
-    // Every entry of every user, favourites too, in one transaction.
+    // Every entry of every user, favourites too, in one transaction: when
+    // any step fails the log is left as it was. The file stays where it is
+    // (other handles have it open) and the freed pages are overwritten.
     int empty();
     // Deletes the user's entries older than `days` days before today that
     // are not favourites, in one transaction; nothing when days <= 0 or the
-    // lock is not had within the store's wait. `deleted` gets how many.
-    int purge(const QString& user, qint32 today, int days, int* deleted = nullptr);
+    // file's lock is not had within `lockWaitMs` (FileLocked). `deleted`
+    // gets how many.
+    int purge(const QString& user, qint32 today, int days, int* deleted = nullptr,
+              int lockWaitMs = PurgeLockWaitMs);
 
     Sticky5Table& table() { return m_log; }
 

@@ -2,6 +2,7 @@
 
 #include "net/NoteMessage.h"
 #include "platform/store/Blanks.h"
+#include "platform/store/Database.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <QFile>
@@ -234,10 +235,17 @@ ImportResult importAddressBook(const QString& dataDirectory, const QString& path
             break;
         ++result.added;
     }
-    const int flushed = book.handle().flush();
-    if (rc == store::NoError)
-        rc = flushed;
+    if (rc == store::NoError) {
+        // A commit that fails is rolled back by the store.
+        rc = book.handle().flush();
+    } else {
+        // The entries added before the failure go too: all or nothing.
+        store::Database::forThread(book.filePath())->exec("ROLLBACK;");
+        (void)book.handle().flush(); // ends the batch; nothing is left to commit
+    }
     if (rc != store::NoError) {
+        result.added = 0;
+        result.duplicates = 0;
         result.error.text = store::storeErrorText(rc);
         return result;
     }

@@ -53,7 +53,7 @@ struct ImportResult
 };
 // Reads the whole file first: a file that is not a whole export (or larger
 // than MaxAddressBookFileBytes) adds nothing. Then adds its entries in one
-// write.
+// transaction: when the store fails on any of them, none is added.
 ImportResult importAddressBook(const QString& dataDirectory, const QString& path);
 
 } // namespace pinwell::net

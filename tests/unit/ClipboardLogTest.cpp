@@ -1,6 +1,7 @@
 // The clipboard log on a real log file: what the recorder logs, the pattern
-// lists, the window's seven views read a page at a time, the purge by age,
-// the web address test and turning an entry into a note.
+// lists, the window's seven views read a page at a time, the purge by age
+// and its lock wait, emptying in one transaction, the web address test and
+// turning an entry into a note.
 #include "cliplog/ClipboardLog.h"
 
 #include "cliplog/ClipboardRecorder.h"
@@ -13,10 +14,14 @@
 #include "platform/store/StoreError.h"
 #include "support/QtPrint.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -282,33 +287,156 @@ TEST_F(ClipboardLogTest, ThePurgeKeepsTheDaysFavouritesAndOtherUsers)
     EXPECT_EQ(left, (QStringList{"seven days", "theirs, old", "old favourite"}));
 }
 
-TEST_F(ClipboardLogTest, APurgeThatGetsNoLockDeletesNothing)
+TEST_F(ClipboardLogTest, APurgeThatGetsNoLockInTimeDeletesNothing)
 {
     add("TST", Today - 20, 600, QStringLiteral("old"));
-    const int wait = store::Database::lockWaitMs();
-    store::Database::setLockWaitMs(300);
-    std::atomic<bool> holding{false}, release{false};
+    // The store's own wait is longer than the purge's six seconds.
+    ASSERT_GT(store::Database::lockWaitMs(), 9000);
+    struct Case
+    {
+        const char* what;
+        std::optional<int> bound; // none: the purge's own
+        qint64 atLeastMs, underMs;
+    };
+    const Case cases[] = {
+        {"a bound of its own", 300, 250, 5000},
+        {"the purge's own bound", std::nullopt, 5900, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> holding{false}, release{false};
+        std::thread other([&] {
+            Sticky5Table t(dir.path());
+            ASSERT_EQ(t.open(), store::NoError);
+            ASSERT_EQ(t.beginBatch(), store::NoError);
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            (void)t.flush();
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LogReader reader(dir.path());
+        ASSERT_EQ(reader.open(), store::NoError);
+        int deleted = -1;
+        QElapsedTimer waited;
+        waited.start();
+        const int rc = c.bound ? reader.purge(QStringLiteral("TST"), Today, 7, &deleted, *c.bound)
+                               : reader.purge(QStringLiteral("TST"), Today, 7, &deleted);
+        const qint64 ms = waited.elapsed();
+        release = true;
+        other.join();
+        EXPECT_EQ(rc, store::FileLocked);
+        EXPECT_EQ(deleted, 0);
+        EXPECT_GE(ms, c.atLeastMs);
+        EXPECT_LT(ms, c.underMs);
+        EXPECT_EQ(entries().size(), 1u);
+        // Once the lock is free the same reader purges, with the store's wait.
+        if (c.bound) {
+            EXPECT_EQ(reader.purge(QStringLiteral("TST"), Today, 7, &deleted), store::NoError);
+            EXPECT_EQ(deleted, 1);
+            add("TST", Today - 20, 600, QStringLiteral("old"));
+        }
+    }
+}
+
+TEST_F(ClipboardLogTest, EmptyingIsOneTransaction)
+{
+    add("TST", Today, 600, QStringLiteral("mine"));
+    add("TST", Today - 3, 600, QStringLiteral("my favourite"), 1);
+    add("ABC", Today, 610, QStringLiteral("theirs"));
     const QString path = Sticky5Table(dir.path()).filePath();
-    std::thread other([&] {
+    LogReader reader(dir.path());
+    ASSERT_EQ(reader.open(), store::NoError);
+    // The last step of making the table anew fails: a table holds the name
+    // of one of its keys.
+    const std::shared_ptr<store::Database> db = store::Database::forThread(path);
+    ASSERT_EQ(db->exec("DROP INDEX STICKY5_FAVORITE_KEY; "
+                       "CREATE TABLE STICKY5_FAVORITE_KEY (x);"),
+              store::NoError);
+    EXPECT_NE(reader.empty(), store::NoError);
+    QStringList left;
+    for (const Sticky5& e : entries())
+        left << e.SORTFIELD + QLatin1Char('/') + notes::fromStoredText(e.CONTENTS);
+    EXPECT_EQ(left, (QStringList{"theirs/theirs", "mine/mine", "my favourite/my favourite"}));
+
+    // The failure left no transaction open: another connection writes, and
+    // once the name is free the log empties.
+    EXPECT_FALSE(db->inBatch());
+    std::thread([&] { add("ABC", Today, 620, QStringLiteral("after")); }).join();
+    EXPECT_EQ(entries().size(), 4u);
+    ASSERT_EQ(db->exec("DROP TABLE STICKY5_FAVORITE_KEY;"), store::NoError);
+    EXPECT_EQ(reader.empty(), store::NoError);
+    EXPECT_TRUE(entries().empty());
+    add("TST", Today, 630, QStringLiteral("logged on"));
+    EXPECT_EQ(entries().size(), 1u);
+}
+
+// The start sets a log aside for 36 and 47 only; 90 ends the start and
+// leaves the file as it is, for it is the system refusing (permissions, a
+// folder in its place, an I/O error, no memory or file handles left). That is
+// sound only while damage to the file itself never opens as 90: damage to any
+// one page, or a cut file, opens as 36, or as 0 where the open does not read.
+TEST_F(ClipboardLogTest, ADamagedLogOpensAsNotOursNeverAsASystemError)
+{
+    {
         Sticky5Table t(dir.path());
         ASSERT_EQ(t.open(), store::NoError);
         ASSERT_EQ(t.beginBatch(), store::NoError);
-        holding = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        (void)t.flush();
-    });
-    while (!holding)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    LogReader reader(dir.path());
-    ASSERT_EQ(reader.open(), store::NoError);
-    int deleted = -1;
-    EXPECT_EQ(reader.purge(QStringLiteral("TST"), Today, 7, &deleted), store::FileLocked);
-    EXPECT_EQ(deleted, 0);
-    release = true;
-    other.join();
-    store::Database::setLockWaitMs(wait);
-    EXPECT_EQ(entries().size(), 1u);
+        for (int i = 0; i < 40; ++i) {
+            t.clear();
+            t.rec.LOGUSER = QStringLiteral("TST");
+            t.rec.LOGDATE = Today - i;
+            t.rec.LOGTIME = 100;
+            t.rec.SORTFIELD = QStringLiteral("entry %1").arg(i);
+            t.rec.CONTENTS = QStringLiteral("entry %1 ").arg(i).repeated(30).toUtf8();
+            ASSERT_EQ(t.add(), store::NoError);
+        }
+        ASSERT_EQ(t.flush(), store::NoError);
+    }
+    QFile log(Sticky5Table(dir.path()).filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray whole = log.readAll();
+    log.close();
+    constexpr int PageBytes = 1024;
+    const int pages = int(whole.size() / PageBytes);
+    ASSERT_GT(pages, 10);
+
+    struct Case
+    {
+        QString what;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases;
+    for (int page = 0; page < pages; ++page)
+        cases.push_back(
+            {QStringLiteral("page %1 damaged").arg(page + 1),
+             QByteArray(whole).replace(page * PageBytes + 100, 200, QByteArray(200, '\x5a'))});
+    for (const qsizetype cut :
+         {qsizetype(16), qsizetype(PageBytes), qsizetype(1500), whole.size() / 2})
+        cases.push_back({QStringLiteral("cut at %1").arg(cut), whole.left(cut)});
+
+    QTemporaryDir copies;
+    int notOurs = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what.toStdString());
+        const QString folder = copies.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile copy(QDir(folder).filePath(QStringLiteral("JOTBOX2.TPS")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(cases[i].bytes);
+        copy.close();
+        Sticky5Table t(folder);
+        const int rc = t.open();
+        EXPECT_TRUE(rc == store::NoError || rc == store::InvalidDataFile) << rc;
+        if (i == 0 || cases[i].bytes.size() < whole.size()) {
+            EXPECT_EQ(rc, store::InvalidDataFile); // the first page, every cut
+        }
+        notOurs += rc == store::InvalidDataFile ? 1 : 0;
+    }
+    // Beside the first page and the cuts, at least one more page the open
+    // reads (where the table and its keys are declared).
+    EXPECT_GT(notOurs, 1 + 4);
 }
 
 TEST(ClipboardWebAddressTest, OnlyAWebAddressAloneOpens)

@@ -7,6 +7,7 @@
 #include "core/Tables.h"
 #include "net/widgets/ConnectionBrowse.h"
 #include "net/widgets/ConnectionForm.h"
+#include "platform/store/Database.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "support/QtPrint.h"
 
@@ -307,4 +308,59 @@ TEST_F(AddressBookTest, MalformedFilesAddNothing)
     EXPECT_FALSE(readAddressBookDocument(good.left(good.size() - 30), rows, &error));
     EXPECT_GT(error.line, 1);
     EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(AddressBookTest, AnImportTheStoreFailsPartWayAddsNothing)
+{
+    add(entry(QStringLiteral("Bob"), QStringLiteral("Home")));
+    // The file refuses one record: adding "Refused" ends in an error of the
+    // store (an integer overflow), not a duplicate.
+    const QString notesFile = Sticky4Table(dir.path()).filePath();
+    const auto refuse = [&](bool on) {
+        const std::shared_ptr<store::Database> db = store::Database::forThread(notesFile);
+        ASSERT_EQ(db->ensureOpen(false), 0);
+        ASSERT_EQ(db->exec(on ? "CREATE TRIGGER refuse BEFORE INSERT ON STICKY4 "
+                                "WHEN NEW.CONNECTIONNAME = 'Refused' "
+                                "BEGIN SELECT abs(-9223372036854775807 - 1); END;"
+                              : "DROP TRIGGER refuse;"),
+                  0);
+    };
+    refuse(true);
+    const std::vector<Sticky4> before = book();
+    // Two entries are added before the refused one, one is already there.
+    const QString path = file(QStringLiteral("partly.PWL"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(writeAddressBookDocument({entry(QStringLiteral("Ann"), QStringLiteral("Home")),
+                                          entry(QStringLiteral("Bob"), QStringLiteral("Home")),
+                                          entry(QStringLiteral("Cy"), QStringLiteral("Work")),
+                                          entry(QStringLiteral("Refused"), QStringLiteral("Home")),
+                                          entry(QStringLiteral("Dee"), QStringLiteral("Home"))}));
+    }
+    const ImportResult result = importAddressBook(dir.path(), path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.added, 0);
+    ASSERT_EQ(book().size(), before.size());
+    EXPECT_TRUE(sameEntry(book()[0], before[0]));
+
+    // The browse says so, and what it says is true.
+    ConnectionBrowse browse(dir.path());
+    dialogs->answerFileName(path);
+    browse.importBook();
+    ASSERT_EQ(dialogs->calls(Scripted::Kind::MessageBox).size(), 1u);
+    EXPECT_TRUE(dialogs->calls(Scripted::Kind::MessageBox)[0].text.startsWith(
+        QStringLiteral("The file could not be imported; nothing was added.")));
+    EXPECT_EQ(book().size(), before.size());
+    EXPECT_EQ(browse.list()->topLevelItemCount(), 1);
+
+    // Nothing was left half done: once the file takes the record, the same
+    // import adds the four new entries.
+    refuse(false);
+    dialogs->clear();
+    dialogs->answerFileName(path);
+    browse.importBook();
+    EXPECT_TRUE(dialogs->calls(Scripted::Kind::MessageBox).empty());
+    EXPECT_EQ(book().size(), 5u);
+    EXPECT_EQ(browse.list()->topLevelItemCount(), 5);
 }

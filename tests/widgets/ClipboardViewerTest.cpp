@@ -1,11 +1,13 @@
 // The clipboard log window offscreen, with the recorder hooked to the
 // process's clipboard as the control window hooks it and the clock set: what
-// its buttons do to the log, the clipboard and the notes, and how it lays
-// itself out.
+// its buttons do to the log, the clipboard and the notes, how it lays itself
+// out, and the control window's alarms going on while it is open.
 #include "cliplog/widgets/ClipboardViewer.h"
 
+#include "ControlWindowFixture.h"
 #include "cliplog/ClipboardState.h"
 #include "cliplog/widgets/ClipboardListModel.h"
+#include "control/HotKeySetting.h"
 #include "core/NoteKey.h"
 #include "core/ProgramState.h"
 #include "core/Settings.h"
@@ -113,9 +115,30 @@ protected:
     }
 };
 
+// The log window opened by the running control window.
+class ClipboardViewerBesideTheControlWindow : public pinwell::testing::ControlWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ClipboardViewer*>(w))
+                delete w;
+        ControlWindowFixture::TearDown();
+        ClipboardState::instance() = ClipboardState{};
+    }
+    static ClipboardViewer* logWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<ClipboardViewer*>(w); v && v->isVisible())
+                return v;
+        return nullptr;
+    }
+};
+
 } // namespace
 
-TEST_F(ClipboardViewerTest, APastedBackEntryIsNotLoggedAgainAndEnterClosesTheWindow)
+TEST_F(ClipboardViewerTest, APastedBackEntryIsNotLoggedAgainAndEnterOrADoubleClickCloses)
 {
     copy(QStringLiteral("alpha"));
     copy(QStringLiteral("beta"));
@@ -127,15 +150,40 @@ TEST_F(ClipboardViewerTest, APastedBackEntryIsNotLoggedAgainAndEnterClosesTheWin
     QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
     EXPECT_EQ(logged(), 2);
+    w.reset();
 
-    choose(*w, 0);
-    QPointer<ClipboardViewer> watchWindow(w.release());
-    QTest::keyClick(watchWindow->list(), Qt::Key_Return);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
-    EXPECT_TRUE(watchWindow); // closes a moment later
-    QTRY_VERIFY_WITH_TIMEOUT(!watchWindow, 2000);
-    EXPECT_EQ(logged(), 2);
-    EXPECT_EQ(state.ClipboardViewerThread, 0);
+    // Either way the entry chosen goes back on the clipboard and the window
+    // closes a moment later.
+    struct Way
+    {
+        const char* name;
+        int row;
+        const char* pasted;
+        std::function<void(QTableView*, int)> act;
+    };
+    const Way ways[] = {
+        {"Enter", 0, "beta", [](QTableView* list, int) { QTest::keyClick(list, Qt::Key_Return); }},
+        {"double-click", 1, "alpha",
+         [](QTableView* list, int row) {
+             const QPoint at = list->visualRect(list->model()->index(row, 2)).center();
+             // A double click as the system sends it: a click, then the
+             // second press.
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QPointer<ClipboardViewer> window(open().release());
+        choose(*window, way.row);
+        ASSERT_NE(QGuiApplication::clipboard()->text(), QString::fromLatin1(way.pasted));
+        way.act(window->list(), way.row);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(way.pasted));
+        EXPECT_TRUE(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 2000);
+        EXPECT_EQ(logged(), 2);
+        EXPECT_EQ(state.ClipboardViewerThread, 0);
+    }
 }
 
 TEST_F(ClipboardViewerTest, FavouritesAndNotesFromEntries)
@@ -245,4 +293,32 @@ TEST_F(ClipboardViewerTest, CaptionsDetailsAndTheSplitterAreKept)
     EXPECT_LE(offset, 0);
     w->close();
     EXPECT_EQ(settings::readInt(*settings, Setting::ClipboardAdjust), offset);
+}
+
+TEST_F(ClipboardViewerBesideTheControlWindow, AnAlarmFiresWhileTheLogWindowIsOpen)
+{
+    const QString key = addNote({.warnDate = Today, .warnTime = hm(10, 1)});
+    setClock(Today, hm(10, 0, 20));
+    start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->commands().nextMinuteDate() == platform::Clock::today(); }, 2000));
+    deliver();
+    EXPECT_TRUE(noteWindows().empty()); // due at 10:01
+
+    // Opened by its hot key, the log window leaves the control window's
+    // timer running.
+    keys->press(control::ClipboardHotKeyNumber);
+    deliver();
+    QPointer<ClipboardViewer> log(logWindow());
+    ASSERT_TRUE(log);
+    EXPECT_NE(state.ClipboardViewerThread, 0);
+    EXPECT_GE(window->msecsToMinuteCheck(), 0);
+
+    setClock(Today, hm(10, 1));
+    window->clockMoved();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openKeys() == QStringList{key}; }, 5000));
+    ASSERT_NE(noteWindow(key), nullptr);
+    EXPECT_EQ(noteWindow(key)->mode(), NoteMode::AlarmDue);
+    EXPECT_TRUE(log && log->isVisible());
+    EXPECT_EQ(window->commands().nextMinuteTime(), hm(10, 2));
 }
