@@ -285,23 +285,16 @@ protected:
         doc->loadText(QStringLiteral("General"));
         return doc;
     }
-    // A note of `lines` numbered lines; `lines` gets them.
-    std::unique_ptr<notes::NoteDocument> longNote(int count, QStringList* lines, int time = 1)
+    // A note of `count` numbered lines titled "Long one".
+    std::unique_ptr<notes::NoteDocument> longNote(int count)
     {
         QByteArray text;
-        for (int i = 1; i <= count; ++i) {
-            const QString line = QStringLiteral("Line %1 of a long note.").arg(i);
-            if (lines)
-                *lines << line;
-            text += line.toUtf8() + "\r\n";
-        }
-        return note(
-            text,
-            [](Sticky& s) {
-                s.TITLEBAR = QStringLiteral("Long one");
-                s.SUBJECT = QStringLiteral("Long subject");
-            },
-            time);
+        for (int i = 1; i <= count; ++i)
+            text += "Line " + QByteArray::number(i) + " of a long note.\r\n";
+        return note(text, [](Sticky& s) {
+            s.TITLEBAR = QStringLiteral("Long one");
+            s.SUBJECT = QStringLiteral("Long subject");
+        });
     }
     void addSlip(const notes::NoteDocument& doc, qint64 hours, qint64 rate, const QString& what)
     {
@@ -608,7 +601,7 @@ TEST_F(PrintNoteTest, PartsStandWhereTheyBelongOnLetterAndA4)
 // the job. Each time the options end.
 TEST_F(PrintNoteTest, OkAndThePreviewsPrintAreOnePrint)
 {
-    auto doc = longNote(400, nullptr);
+    auto doc = longNote(400);
     for (const Route route : {Route::Ok, Route::Preview}) {
         SCOPED_TRACE(routeName(route));
         const QString tag = route == Route::Ok ? QStringLiteral("ok") : QStringLiteral("preview");
