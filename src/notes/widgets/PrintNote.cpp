@@ -10,7 +10,10 @@
 #include "platform/widgets/DialogUnits.h"
 #include "platform/widgets/WindowPositionStore.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -67,18 +70,26 @@ void printContent(NoteReport::Content content, const QString& subject, QWidget* 
     QProgressDialog progress(store::rightTrimmed(subject), TranslateOr(5, "Cancel"), 0, 0, parent);
     progress.setWindowTitle(TranslateOr(34, "Print"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    // Shown from the second page on: the pages are drawn in a moment and a
+    // window waiting for a longer print would rarely let Cancel be reached.
+    progress.setMinimumDuration(0);
     QString error;
     QPrinter& printer = chosenPrinter();
+    bool cancelled = false;
     const bool printed = report.print(
         printer,
         [&](int page, int pages) {
             progress.setMaximum(pages);
             progress.setValue(page - 1);
-            return !progress.wasCanceled();
+            cancelled = progress.wasCanceled();
+            return !cancelled;
         },
         &error);
     progress.reset();
+    // The PDF engine cannot abort: it closes the file with the pages drawn
+    // so far, which would pass for the whole note.
+    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat)
+        QFile::remove(printer.outputFileName());
     if (!printed)
         platform::Dialogs::instance().generalError(TranslateOr(13, "Error"), error,
                                                    TranslateOr(34, "Print"));
@@ -191,8 +202,8 @@ void PrintOptionsWindow::preview()
     NoteReport report(std::move(content));
     QPrinter& printer = chosenPrinter();
     printer.setFullPage(true);
-    QPrintPreviewDialog dialog(&printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter* p) {
+    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(&printer, this);
+    connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [&report](QPrinter* p) {
         p->setFullPage(true);
         QPainter painter(p);
         const int pages = report.layout(*p);
@@ -202,7 +213,25 @@ void PrintOptionsWindow::preview()
             report.paintPage(painter, page);
         }
     });
-    dialog.exec();
+    // The preview's own Print would ask for a printer again and print past
+    // the progress window, the error report and the page range: it is OK's
+    // Print instead, after the preview has closed.
+    bool print = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog->findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        action->disconnect(dialog);
+        connect(action, &QAction::triggered, dialog, [&print, dialog] {
+            print = true;
+            dialog->accept();
+        });
+    }
+    QPointer<PrintOptionsWindow> self(this);
+    dialog->exec();
+    delete dialog;
+    if (self && print)
+        accept();
 }
 
 void PrintOptionsWindow::accept()

@@ -11,9 +11,9 @@ namespace pinwell::notes {
 class NoteDocument;
 
 // The print options: hide title, created stamp and page number, the font of
-// the note's text, the printer, a preview; OK prints, Cancel does not. What
-// is chosen lasts until the program ends and is never written to the
-// settings.
+// the note's text, the printer, a preview; OK prints, and so does the
+// preview's Print (the window then ends as on OK); Cancel does not. What is
+// chosen lasts until the program ends and is never written to the settings.
 //
 // The controls carry the object names "PHIDETITLE", "PHIDECREATED",
 // "PHIDEPAGENUMBER", "BUTTON3" (font), "PRINTERSETUP", "PREVIEW",
