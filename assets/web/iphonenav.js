@@ -3,6 +3,20 @@
 // list. Only element ids and attributes are used, never page text as markup.
 (function () {
     "use strict";
+    // The id a link or the address names: as written first (a subject such
+    // as "100%" is its own id), else percent-decoded, as the address bar
+    // hands on other characters. A "%" that starts no escape makes
+    // decodeURIComponent throw: then the name is taken as it is.
+    function target(fragment) {
+        if (document.getElementById(fragment)) {
+            return fragment;
+        }
+        try {
+            return decodeURIComponent(fragment);
+        } catch (e) {
+            return fragment;
+        }
+    }
     function lists() {
         return Array.prototype.slice.call(document.querySelectorAll("ul[id]"));
     }
@@ -27,16 +41,16 @@
     }
     document.addEventListener("click", function (event) {
         var link = event.target.closest ? event.target.closest("a[href^='#']") : null;
-        if (link && show(decodeURIComponent(link.getAttribute("href").slice(1)))) {
+        if (link && show(target(link.getAttribute("href").slice(1)))) {
             event.preventDefault();
         }
     });
     window.addEventListener("hashchange", function () {
-        show(decodeURIComponent(location.hash.slice(1)) || "top");
+        show(target(location.hash.slice(1)) || "top");
     });
     document.addEventListener("DOMContentLoaded", function () {
         if (location.hash.length > 1) {
-            show(decodeURIComponent(location.hash.slice(1)));
+            show(target(location.hash.slice(1)));
         }
     });
 }());

@@ -3,8 +3,11 @@
 #include "core/FormatPictures.h"
 #include "core/NoteText.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/Tables.h"
+#include "platform/Clock.h"
 #include "platform/StdDate.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/store/Blanks.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/Utf8Cut.h"
@@ -549,6 +552,25 @@ WebPagesResult BuildWebPages(const WebRun& run)
         }
     }
     return result;
+}
+
+WebPagesBuilder settingsWebPages(const QString& assetDirectory)
+{
+    return [assetDirectory](const QString& dataDirectory, const QString& style, int mode) {
+        const platform::SettingsStore& settings = platform::SettingsStore::user();
+        if (settings::readInt(settings, Setting::FTPAsWebpage) != 1)
+            return WebPagesResult();
+        WebRun run;
+        run.mode = mode;
+        run.dataDirectory = dataDirectory;
+        run.user = ProgramState::instance().EntryPer;
+        run.userName = settings::readText(settings, Setting::UserName);
+        run.baseName = settings::readText(settings, Setting::FTPWebpageName);
+        run.mobile = style.startsWith(QLatin1Char('1'));
+        run.today = platform::Clock::today();
+        run.assetDirectory = assetDirectory;
+        return BuildWebPages(run);
+    };
 }
 
 } // namespace pinwell::sync

@@ -76,4 +76,17 @@ bool isWithdrawnPage(const WebPagesResult& run, const QString& name);
 // keeps its mark for the next run).
 WebPagesResult BuildWebPages(const WebRun& run);
 
+// What a synchronisation run calls to write its pages (its
+// SyncServices::buildWebPages): the data directory, "FTPWebpageType" and the
+// run's mode in, what to upload and withdraw out.
+using WebPagesBuilder =
+    std::function<WebPagesResult(const QString& dataDirectory, const QString& style, int mode)>;
+
+// The program's builder, from the user's settings: while "FTPAsWebpage" is
+// not 1 it writes nothing at all (no page, no style sheet) and withdraws
+// nothing; else BuildWebPages for ProgramState's user and today, with
+// "FTPWebpageName" and "UserName", and the shipped assets from
+// assetDirectory.
+WebPagesBuilder settingsWebPages(const QString& assetDirectory);
+
 } // namespace pinwell::sync

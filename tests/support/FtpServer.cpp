@@ -75,6 +75,28 @@ void FtpServer::setFaults(const QJsonObject& faults)
     }
 }
 
+int FtpServer::events(const QByteArray& event) const
+{
+    QFile f(m_dir.filePath(QStringLiteral("events")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line == event)
+            ++n;
+    return n;
+}
+
+int FtpServer::connections() const
+{
+    return events("connect");
+}
+
+int FtpServer::logins() const
+{
+    return events("login");
+}
+
 void FtpServer::kill()
 {
     if (m_pid > 0) {
@@ -93,7 +115,8 @@ void FtpServer::start(const Options& options)
         QStringLiteral("--root"),           root(),
         QStringLiteral("--user"),           options.user,
         QStringLiteral("--password"),       options.password,
-        QStringLiteral("--faults"),         m_dir.filePath(QStringLiteral("faults.json"))};
+        QStringLiteral("--faults"),         m_dir.filePath(QStringLiteral("faults.json")),
+        QStringLiteral("--events"),         m_dir.filePath(QStringLiteral("events"))};
     if (options.tls)
         args << QStringLiteral("--tls") << certificateDirectory();
     std::vector<QByteArray> bytes;

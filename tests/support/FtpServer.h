@@ -39,11 +39,16 @@ public:
     // {"no_rename_over": true}, {"throttle": bytes per second},
     // {"stall_retr": n}.
     void setFaults(const QJsonObject& faults);
+    // How many control connections the server took, and how many of them
+    // logged in, since it started.
+    int connections() const;
+    int logins() const;
     // Ends the server at once (SIGKILL), as a server that goes away.
     void kill();
 
 private:
     void start(const Options& options);
+    int events(const QByteArray& event) const;
 
     QTemporaryDir m_dir;
     pid_t m_pid = 0;

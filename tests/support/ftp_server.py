@@ -14,6 +14,10 @@ meet one, so a test can change them while the server runs:
   "no_rename_over": true   RNTO onto an existing file answers 550
   "throttle": n     data connections move at most n bytes a second
   "stall_retr": n   a download sends n bytes, then nothing, and stays open
+
+With --events, each control connection appends "connect" and each
+successful login "login" to that file, one line each, so a test can count
+them.
 """
 
 import argparse
@@ -32,6 +36,13 @@ except ImportError:  # python3-openssl missing
     TLS_DTPHandler = TLS_FTPHandler = None
 
 FAULTS_FILE = None
+EVENTS_FILE = None
+
+
+def record(event):
+    if EVENTS_FILE:
+        with open(EVENTS_FILE, "a") as f:
+            f.write(event + "\n")
 
 
 _cache = {"key": None, "faults": {}}
@@ -129,7 +140,12 @@ class FaultsMixin:
             return
         return super().ftp_RNTO(path)
 
+    def on_login(self, username):
+        record("login")
+        return super().on_login(username)
+
     def on_connect(self):
+        record("connect")
         rate = faults().get("throttle")
         if rate and hasattr(self.dtp_handler, "read_limit"):
             self.dtp_handler.read_limit = rate
@@ -154,15 +170,17 @@ def make_certificate(directory):
 
 
 def main():
-    global FAULTS_FILE
+    global FAULTS_FILE, EVENTS_FILE
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
     p.add_argument("--user", default="user")
     p.add_argument("--password", default="secret")
     p.add_argument("--faults")
+    p.add_argument("--events")
     p.add_argument("--tls", help="directory of the certificate (made when missing)")
     a = p.parse_args()
     FAULTS_FILE = a.faults
+    EVENTS_FILE = a.events
 
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elradfmwMT")

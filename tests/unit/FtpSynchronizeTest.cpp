@@ -41,7 +41,9 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeNotes(const QString& dir, const QStringList& titles)
+// Adds notes to the notes file in dir; `more` fills in what else a test needs.
+void writeNotes(const QString& dir, const QStringList& titles,
+                const std::function<void(Sticky&)>& more = {})
 {
     QDir().mkpath(dir);
     StickyTable t(dir);
@@ -54,6 +56,8 @@ void writeNotes(const QString& dir, const QStringList& titles)
         t.rec.ENTRYTIME = ++i + int(QDateTime::currentMSecsSinceEpoch() % 100000) * 10;
         t.rec.TITLEBAR = title;
         t.rec.NOTETEXT = QByteArray(2000, 'x');
+        if (more)
+            more(t.rec);
         ASSERT_EQ(t.add(), 0);
     }
     t.close();
@@ -61,6 +65,13 @@ void writeNotes(const QString& dir, const QStringList& titles)
 
 // The titles in the notes file at path (copied aside, so that no
 // connection stays on the file itself).
+// A note changed today and marked for its web page.
+void published(Sticky& note)
+{
+    note.CHANGEDATE = platform::Clock::today();
+    note.FILENAME = QString(152, QLatin1Char(' ')) + QLatin1Char('Y');
+}
+
 QStringList titlesIn(const QString& path)
 {
     QTemporaryDir aside;
@@ -431,6 +442,98 @@ TEST_P(FtpSynchronizeTest, SettingUpWithAnUnusableServerCopyRecordsNothing)
     EXPECT_EQ(state.StartupSyncDone, 0);
 }
 
+TEST_P(FtpSynchronizeTest, ACancelledFirstSetUpRecordsAndChangesNothing)
+{
+    writeNotes(computerA, {QStringLiteral("mine")});
+    const QByteArray before = readAll(local(computerA));
+    const QStringList files = QDir(computerA).entryList(QDir::Files, QDir::Name);
+    settings::writeText(settings, Setting::FTPSync, QString());
+    state.NotesChanged = 1;
+    choices = {sync::Cancel};
+    run(sync::Initialize);
+    EXPECT_EQ(formsAsked, std::vector<int>{0});
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_EQ(progressOpened, 0);
+    EXPECT_EQ(server->connections(), 0);
+    EXPECT_EQ(settings::readText(settings, Setting::FTPSync), QString());
+    EXPECT_EQ(failed(), QString());
+    EXPECT_EQ(settings::readText(settings, Setting::FTPLastUpdate), QString());
+    EXPECT_EQ(state.StartupSyncDone, 0);
+    EXPECT_EQ(state.NotesChanged, 1);
+    EXPECT_EQ(state.SyncFailed, 0);
+    EXPECT_EQ(readAll(local(computerA)), before);
+    EXPECT_EQ(QDir(computerA).entryList(QDir::Files, QDir::Name), files);
+    EXPECT_TRUE(QDir(server->root() + QStringLiteral("/notes")).isEmpty());
+    // Still not set up: the hourly upload goes nowhere.
+    run(sync::Upload, true);
+    EXPECT_EQ(server->connections(), 0);
+    EXPECT_FALSE(QFile::exists(remote()));
+}
+
+TEST_P(FtpSynchronizeTest, SettingUpByKeepingTheServersCopyRecordsTheDirectory)
+{
+    serverHasA();
+    useComputer(computerB);
+    // Never set up, or set up with another directory.
+    for (const QString& before : {QString(), QStringLiteral("elsewhere")}) {
+        SCOPED_TRACE(before.toStdString());
+        writeNotes(computerB, {QStringLiteral("old B")});
+        settings::writeText(settings, Setting::FTPSync, before);
+        state.StartupSyncDone = 0;
+        choices = {sync::KeepRemote};
+        run(sync::Initialize);
+        EXPECT_EQ(errors(), QString());
+        EXPECT_EQ(titlesIn(local(computerB)), QStringList{QStringLiteral("from A")});
+        EXPECT_EQ(settings::readText(settings, Setting::FTPSync), QStringLiteral("notes"));
+        EXPECT_EQ(state.StartupSyncDone, 1);
+        EXPECT_EQ(failed(), QStringLiteral("0"));
+    }
+    // Set up, so B's next upload reaches the server.
+    writeNotes(computerB, {QStringLiteral("new in B")});
+    state.NotesChanged = 1;
+    run(sync::Upload, true);
+    EXPECT_EQ(errors(), QString());
+    EXPECT_EQ(readAll(remote()), readAll(local(computerB)));
+}
+
+TEST_P(FtpSynchronizeTest, EachRunLogsInOnce)
+{
+    // Runs with many commands: web pages to send and withdraw, assets, the
+    // notes file both ways.
+    state.EntryPer = QStringLiteral("ABC");
+    settings::writeText(settings, Setting::FTPAsWebpage, QStringLiteral("1"));
+    services.buildWebPages =
+        sync::settingsWebPages(QStringLiteral(PINWELL_SOURCE_DIR "/assets/web"));
+    writeNotes(computerA, {QStringLiteral("one"), QStringLiteral("two")}, published);
+    const struct
+    {
+        const char* what;
+        int mode;
+        int choice;
+    } runs[] = {
+        {"set up, keep local", sync::Initialize, sync::KeepLocal},
+        {"upload", sync::Upload, sync::Cancel},
+        {"web only", sync::WebOnly, sync::Cancel},
+        {"download", sync::Download, sync::Cancel},
+        {"set up, keep remote", sync::Initialize, sync::KeepRemote},
+    };
+    int expected = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        writeNotes(computerA, {QStringLiteral("more")}, published);
+        state.NotesChanged = 1;
+        choices = {r.choice};
+        run(r.mode, true);
+        ++expected;
+        EXPECT_EQ(errors(), QString());
+        EXPECT_EQ(server->connections(), expected);
+        EXPECT_EQ(server->logins(), expected);
+    }
+    EXPECT_FALSE(QDir(server->root() + QStringLiteral("/notes"))
+                     .entryList({QStringLiteral("pwl*.htm")}, QDir::Files)
+                     .isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transfers, FtpSynchronizeTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(param.param == 0   ? "Active"
@@ -679,5 +782,94 @@ TEST_P(FtpSyncFaultTest, ExitUploadWhenTheSetUpDirectoryIsTheLoginDirectory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Passive, FtpSyncFaultTest, ::testing::Values(1));
+
+// Web pages from the notes, as the program builds them from its settings,
+// on passive transfers.
+class FtpSyncWebTest : public FtpSynchronizeTest
+{
+protected:
+    void SetUp() override
+    {
+        FtpSynchronizeTest::SetUp();
+        state.EntryPer = QStringLiteral("ABC");
+        settings::writeText(settings, Setting::FTPWebpageName, QStringLiteral("mynotes"));
+        services.buildWebPages =
+            sync::settingsWebPages(QStringLiteral(PINWELL_SOURCE_DIR "/assets/web"));
+    }
+    QStringList onServer(const QString& pattern) const
+    {
+        return QDir(server->root() + QStringLiteral("/notes"))
+            .entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    QStringList inDataDirectory(const QString& pattern) const
+    {
+        return QDir(computerA).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_P(FtpSyncWebTest, PublishingOffSendsAndWritesNoPage)
+{
+    writeNotes(computerA, {QStringLiteral("mine")}, published);
+    for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(value ? value : "unset");
+        if (value)
+            settings::writeText(settings, Setting::FTPAsWebpage, QLatin1String(value));
+        for (const int mode : {int(sync::Upload), int(sync::WebOnly)}) {
+            state.NotesChanged = 1;
+            run(mode, true);
+            EXPECT_EQ(errors(), QString());
+        }
+        EXPECT_EQ(onServer(QStringLiteral("*")), QStringList{QStringLiteral("JOTBOX.TPS")});
+        EXPECT_EQ(inDataDirectory(QStringLiteral("*.htm")), QStringList());
+        EXPECT_EQ(inDataDirectory(QStringLiteral("*.css")), QStringList());
+    }
+    // On, the same run publishes.
+    settings::writeText(settings, Setting::FTPAsWebpage, QStringLiteral("1"));
+    run(sync::WebOnly, true);
+    EXPECT_EQ(errors(), QString());
+    EXPECT_EQ(onServer(QStringLiteral("mynotes.htm")), QStringList{QStringLiteral("mynotes.htm")});
+    EXPECT_EQ(onServer(QStringLiteral("pwl*.htm")).size(), 1);
+}
+
+TEST_P(FtpSyncWebTest, APageThatDidNotGoUpIsSentByTheNextRun)
+{
+    settings::writeText(settings, Setting::FTPAsWebpage, QStringLiteral("1"));
+    writeNotes(computerA, {QStringLiteral("Sent later")}, published);
+    server->setFaults(QJsonObject{{QStringLiteral("full"), true}});
+    run(sync::WebOnly, true);
+    EXPECT_TRUE(onServer(QStringLiteral("*.htm")).isEmpty());
+    // Written, its mark cleared, waiting in the data directory.
+    const QStringList waiting = inDataDirectory(QStringLiteral("pwl*.htm"));
+    ASSERT_EQ(waiting.size(), 1);
+    const QByteArray page = readAll(computerA + u'/' + waiting[0]);
+    EXPECT_TRUE(page.contains("Sent later"));
+    server->setFaults({});
+    run(sync::WebOnly, true);
+    EXPECT_EQ(errors(), QString());
+    EXPECT_EQ(readAll(server->root() + QStringLiteral("/notes/") + waiting[0]), page);
+    EXPECT_TRUE(inDataDirectory(QStringLiteral("*.htm")).isEmpty());
+}
+
+TEST_P(FtpSyncWebTest, TheUsersOwnStyleSheetIsWhatTheServerGets)
+{
+    settings::writeText(settings, Setting::FTPAsWebpage, QStringLiteral("1"));
+    writeNotes(computerA, {QStringLiteral("mine")}, published);
+    const QByteArray own = "body { background: khaki; }\n";
+    {
+        QFile css(computerA + QStringLiteral("/pinwell.css"));
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write(own);
+    }
+    choices = {sync::KeepLocal};
+    settings::writeText(settings, Setting::FTPSync, QString());
+    run(sync::Initialize);
+    EXPECT_EQ(errors(), QString());
+    EXPECT_EQ(readAll(computerA + QStringLiteral("/pinwell.css")), own);
+    EXPECT_EQ(readAll(remote("pinwell.css")), own);
+    EXPECT_EQ(readAll(remote("iphonenav.js")),
+              readAll(QStringLiteral(PINWELL_SOURCE_DIR "/assets/web/iphonenav.js")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passive, FtpSyncWebTest, ::testing::Values(1));
 
 } // namespace

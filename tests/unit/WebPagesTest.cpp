@@ -6,10 +6,14 @@
 
 #include "core/NoteText.h"
 #include "core/ProgramState.h"
+#include "core/Settings.h"
 #include "core/Tables.h"
+#include "platform/Clock.h"
 #include "platform/StdDate.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/store/StoreError.h"
 #include "support/QtPrint.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +34,16 @@ const QString Evil = QStringLiteral("<script>alert(1)</script> \"'&<>");
 
 // What a parsed page holds: its elements by name, its attributes by name,
 // every link, and the text of each element carrying a class.
+struct Element
+{
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+};
+
 struct Parsed
 {
+    std::vector<Element> all; // in document order
     std::multiset<std::string> elements;
     std::set<std::string> attributes;
     std::vector<std::string> links;
@@ -54,11 +66,13 @@ void walk(xmlNode* node, Parsed& out)
         if (n->type == XML_ELEMENT_NODE) {
             const std::string name = reinterpret_cast<const char*>(n->name);
             out.elements.insert(name);
+            Element element{name, {}, textOf(n)};
             for (xmlAttr* a = n->properties; a; a = a->next) {
                 out.attributes.insert(reinterpret_cast<const char*>(a->name));
                 xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
                 const std::string value = v ? reinterpret_cast<const char*>(v) : "";
                 xmlFree(v);
+                element.attributes[reinterpret_cast<const char*>(a->name)] = value;
                 if (std::string(reinterpret_cast<const char*>(a->name)) == "href")
                     out.links.push_back(value);
                 if (std::string(reinterpret_cast<const char*>(a->name)) == "class")
@@ -66,6 +80,7 @@ void walk(xmlNode* node, Parsed& out)
             }
             if (name == "title")
                 out.title = textOf(n);
+            out.all.push_back(std::move(element));
         }
         walk(n->children, out);
     }
@@ -222,7 +237,36 @@ void expectOnlyOurMarkup(const Parsed& p, const char* page)
     for (const std::string& a : p.attributes)
         EXPECT_TRUE(attributes.count(a)) << page << ": attribute " << a;
     EXPECT_LE(p.elements.count("script"), 1u) << page; // the page's own script alone
+    for (const Element& e : p.all) {
+        if (e.name == "script") {
+            EXPECT_EQ(e.attributes.count("src") ? e.attributes.at("src") : "", "iphonenav.js")
+                << page;
+        }
+    }
     EXPECT_TRUE(p.ascii) << page;
+}
+
+// The elements named `name` for which `match` holds.
+std::vector<const Element*> found(const Parsed& p, const std::string& name,
+                                  const std::function<bool(const Element&)>& match)
+{
+    std::vector<const Element*> out;
+    for (const Element& e : p.all)
+        if (e.name == name && match(e))
+            out.push_back(&e);
+    return out;
+}
+
+std::string attribute(const Element& e, const std::string& name)
+{
+    const auto it = e.attributes.find(name);
+    return it == e.attributes.end() ? std::string() : it->second;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -424,4 +468,181 @@ TEST(WebPagesNamesTest, BaseNamesAndPageNamesAreSafe)
     EXPECT_EQ(escapedA(QStringLiteral("a\r\nb\x01 <é>  ")),
               QStringLiteral("a<br>b &lt;&#233;&gt;"));
     EXPECT_EQ(escapedB(QStringLiteral("a\nb")), QStringLiteral("a b"));
+}
+
+TEST_F(WebPagesTest, HostileSubjectNamesStayTextOnEveryPage)
+{
+    // Each subject name as typed, and the list id the phone page makes of it.
+    const struct
+    {
+        QString subject;
+        std::string id;
+    } cases[] = {
+        {QStringLiteral("<script>alert(1)</script>"), "<script>alert(1)</script>"},
+        {QStringLiteral("\"'&<>"), "___<>"},
+    };
+    int time = 10;
+    for (const auto& c : cases) {
+        Sticky2Table t(dir.path());
+        ASSERT_EQ(t.open(), store::NoError);
+        t.rec.ENTRYPER = QStringLiteral("TST");
+        t.rec.SUBJECT = c.subject;
+        ASSERT_EQ(t.add(), store::NoError);
+        add("TST", ++time, c.subject, QStringLiteral("In ") + c.subject, "text");
+    }
+
+    const WebPagesResult desktop = BuildWebPages(run(3, false));
+    const Parsed start = parse(dir.filePath(QStringLiteral("notes.htm")));
+    expectOnlyOurMarkup(start, "desktop start page");
+    for (const auto& c : cases) {
+        const std::string subject = c.subject.toStdString();
+        SCOPED_TRACE(subject);
+        // The start page links the subject's page by the name as text.
+        const auto links = found(start, "a", [&](const Element& e) { return e.text == subject; });
+        ASSERT_EQ(links.size(), 1u);
+        const QString subjectPage = QString::fromStdString(attribute(*links[0], "href"));
+        EXPECT_TRUE(desktop.queue.contains(subjectPage)) << subjectPage;
+        const Parsed page = parse(dir.filePath(subjectPage));
+        expectOnlyOurMarkup(page, "subject page");
+        EXPECT_EQ(page.elements.count("script"), 0u);
+        EXPECT_EQ(page.title, "Pinwell / " + subject);
+        const auto heads =
+            found(page, "tr", [](const Element& e) { return attribute(e, "class") == "tr1"; });
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(heads[0]->text, subject);
+        const auto notes =
+            found(page, "a", [&](const Element& e) { return e.text == "In " + subject; });
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(attribute(*notes[0], "href")),
+                  keyOfTitle[QStringLiteral("In ") + c.subject]);
+    }
+
+    (void)BuildWebPages(run(3, true));
+    const Parsed phone = parse(dir.filePath(QStringLiteral("notes.htm")));
+    expectOnlyOurMarkup(phone, "phone start page");
+    for (const auto& c : cases) {
+        const std::string subject = c.subject.toStdString();
+        SCOPED_TRACE(subject);
+        // The top list's link and the subject's own list, by the same id.
+        const auto links = found(phone, "a", [&](const Element& e) { return e.text == subject; });
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(attribute(*links[0], "href"), "#" + c.id);
+        const auto lists =
+            found(phone, "ul", [&](const Element& e) { return attribute(e, "id") == c.id; });
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(attribute(*lists[0], "title"), subject);
+        const Parsed note = parse(dir.filePath(keyOfTitle[QStringLiteral("In ") + c.subject]));
+        expectOnlyOurMarkup(note, "phone note page");
+        const auto panels =
+            found(note, "div", [](const Element& e) { return attribute(e, "class") == "panel"; });
+        ASSERT_EQ(panels.size(), 1u);
+        EXPECT_EQ(attribute(*panels[0], "title"), subject);
+        EXPECT_EQ(panels[0]->text, "text");
+    }
+}
+
+TEST_F(WebPagesTest, WebOnlyAndPhoneRunsWriteAndQueueTheirPages)
+{
+    const QString full = keyOfTitle[QStringLiteral("Full ") + Evil];
+    const QString orphan = keyOfTitle[QStringLiteral("Orphaned")];
+    const struct
+    {
+        const char* what;
+        int mode;
+        bool mobile;
+        QStringList queue;
+    } cases[] = {
+        {"web only, desktop",
+         4,
+         false,
+         {QStringLiteral("notes.htm"), QStringLiteral("notes001.htm"),
+          QStringLiteral("notes002.htm"), full, orphan}},
+        {"web only, phone", 4, true, {QStringLiteral("notes.htm"), full, orphan}},
+        {"upload, phone", 1, true, {QStringLiteral("notes.htm"), full, orphan}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No page left from the case before, and the notes marked again.
+        for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.htm")}))
+            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+        for (int time : {1, 4, 5})
+            change(time, setMark);
+        const WebPagesResult result = BuildWebPages(run(c.mode, c.mobile));
+        // Start page, subject pages, then the note pages: the marked notes
+        // changed since yesterday, not the locked one nor another user's.
+        EXPECT_EQ(result.queue, c.queue);
+        QStringList written = QDir(dir.path()).entryList({QStringLiteral("*.htm")}, QDir::Files);
+        QStringList queued = c.queue;
+        written.sort();
+        queued.sort();
+        EXPECT_EQ(written, queued);
+        EXPECT_EQ(result.notePages, 2);
+        EXPECT_TRUE(result.withdrawn.isEmpty());
+        for (const char* asset : {"pinwell.css", "iphonenav.css", "iphonenav.js"})
+            EXPECT_TRUE(QFile::exists(dir.filePath(QLatin1String(asset)))) << asset;
+        EXPECT_EQ(mark(1), QLatin1Char(' '));
+        EXPECT_EQ(mark(5), QLatin1Char(' '));
+        EXPECT_EQ(mark(4), QLatin1Char('Y')); // changed five days ago
+        EXPECT_EQ(mark(2), QLatin1Char('Y')); // locked
+        if (c.mobile) {
+            const Parsed note = parse(dir.filePath(full));
+            expectOnlyOurMarkup(note, "phone note page");
+            EXPECT_EQ(note.textByClass.count("panel"), 1u);
+        }
+    }
+}
+
+TEST_F(WebPagesTest, AUsersOwnStyleSheetIsKept)
+{
+    const QByteArray own = "td { color: teal; }\n";
+    {
+        QFile css(dir.filePath(QStringLiteral("pinwell.css")));
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write(own);
+    }
+    for (const bool mobile : {false, true})
+        (void)BuildWebPages(run(3, mobile));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("pinwell.css"))), own);
+    // The ones missing come from the program.
+    for (const char* asset : {"iphonenav.css", "iphonenav.js"})
+        EXPECT_EQ(readAll(dir.filePath(QLatin1String(asset))),
+                  readAll(QStringLiteral(PINWELL_SOURCE_DIR "/assets/web/") + QLatin1String(asset)))
+            << asset;
+}
+
+TEST_F(WebPagesTest, PublishingOffInTheSettingsWritesNothing)
+{
+    pinwell::testing::TestHome home;
+    platform::SettingsStore& settings = platform::SettingsStore::user();
+    state.EntryPer = QStringLiteral("TST");
+    settings::writeText(settings, Setting::FTPWebpageName, QStringLiteral("site"));
+    settings::writeText(settings, Setting::UserName, QStringLiteral("Ann & Bob"));
+    const WebPagesBuilder build =
+        settingsWebPages(QStringLiteral(PINWELL_SOURCE_DIR "/assets/web"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    // Unset or 0: not a page, not a style sheet, no mark cleared, nothing
+    // to send or withdraw.
+    for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(value ? value : "unset");
+        if (value)
+            settings::writeText(settings, Setting::FTPAsWebpage, QLatin1String(value));
+        for (const int mode : {1, 3, 4})
+            for (const char* style : {"0", "1"}) {
+                const WebPagesResult result = build(dir.path(), QLatin1String(style), mode);
+                EXPECT_TRUE(result.queue.isEmpty());
+                EXPECT_TRUE(result.withdrawn.isEmpty());
+                EXPECT_FALSE(result.listed); // so the server's pages stay
+                EXPECT_EQ(result.notePages, 0);
+            }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), before);
+        EXPECT_EQ(mark(1), QLatin1Char('Y'));
+    }
+    // On: the settings' base name, title and user.
+    settings::writeText(settings, Setting::FTPAsWebpage, QStringLiteral("1"));
+    const WebPagesResult result = build(dir.path(), QStringLiteral("0"), 3);
+    EXPECT_TRUE(result.queue.contains(QStringLiteral("site.htm")));
+    EXPECT_TRUE(result.queue.contains(QStringLiteral("site001.htm")));
+    EXPECT_EQ(result.notePages, 3);
+    EXPECT_EQ(parse(dir.filePath(QStringLiteral("site.htm"))).title, "Pinwell / Ann & Bob");
+    EXPECT_EQ(mark(1), QLatin1Char(' '));
 }

@@ -4,6 +4,7 @@
 
 #include "core/FormatPictures.h"
 #include "core/Settings.h"
+#include "core/widgets/DatePicker.h"
 #include "platform/Clock.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/QtPrint.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace pinwell;
@@ -30,6 +33,22 @@ const qint32 Today = StdDate::fromYmd(2026, 3, 10);
 qint32 at(int h, int m)
 {
     return h * StdTime::Hour + m * StdTime::Minute + 1;
+}
+
+// Runs `answer` on the next modal window that opens.
+void answerModal(std::function<void(QWidget*)> answer)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, tries, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else if (++*tries < 300)
+            QTimer::singleShot(10, *poll);
+        else
+            ADD_FAILURE() << "no dialog opened";
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 class GetSyncTypeTest : public ::testing::Test
@@ -156,6 +175,69 @@ TEST_F(GetSyncTypeTest, WorkOfflineUntilStoresTheMoment)
     EXPECT_EQ(w.choice(), sync::WorkOffline);
     EXPECT_EQ(settings::readInt(settings, Setting::FTPNextSyncDate), Today + 1);
     EXPECT_EQ(settings::readInt(settings, Setting::FTPNextSyncTime), at(8, 15));
+}
+
+TEST_F(GetSyncTypeTest, TheCalendarButtonPutsThePickedDateInTheField)
+{
+    GetSyncTypeWindow w(1);
+    w.show();
+    QTest::mouseClick(w.workOfflineUntil(), Qt::LeftButton);
+    ASSERT_EQ(w.page(), 2);
+    QString title;
+    qint32 openedWith = -1, picked = -1;
+    answerModal([&](QWidget* modal) {
+        auto* picker = qobject_cast<DatePickerWindow*>(modal);
+        if (!picker) {
+            ADD_FAILURE() << "not the calendar: " << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        title = picker->windowTitle();
+        openedWith = picker->chosenDate();
+        // The 15th of the next month.
+        QTest::mouseClick(picker->nextMonthButton(), Qt::LeftButton);
+        picked = picker->sheet().dateOfDay(15);
+        QTest::mouseClick(picker->dayButton(picker->sheet().placeOf(picked) + 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.findChild<QPushButton*>("CALENDAR"), Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Select a Date"));
+    EXPECT_EQ(openedWith, Today); // the date in the field
+    EXPECT_EQ(picked, StdDate::fromYmd(2026, 4, 15));
+    EXPECT_EQ(w.dateEntry()->text(), date(picked));
+    EXPECT_EQ(w.page(), 2);
+    EXPECT_TRUE(w.isVisible());
+    // Cancelled, the calendar leaves the field as it was.
+    answerModal([](QWidget* modal) {
+        if (auto* picker = qobject_cast<DatePickerWindow*>(modal))
+            QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+        else
+            modal->close();
+    });
+    QTest::mouseClick(w.findChild<QPushButton*>("CALENDAR"), Qt::LeftButton);
+    EXPECT_EQ(w.dateEntry()->text(), date(picked));
+    // And the picked date is what OK stores.
+    QTest::mouseClick(w.findChild<QPushButton*>("OK2"), Qt::LeftButton);
+    EXPECT_EQ(settings::readInt(settings, Setting::FTPNextSyncDate), picked);
+}
+
+TEST_F(GetSyncTypeTest, OpensWhereItWasLeft)
+{
+    const QPoint moved(170, 120);
+    answerModal([moved](QWidget* w) {
+        w->move(moved);
+        QTest::mouseClick(w->findChild<QPushButton*>("OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(sync::GetSyncType(0), sync::KeepLocal);
+    QPoint reopened;
+    QString name;
+    answerModal([&](QWidget* w) {
+        reopened = w->pos();
+        name = w->objectName();
+        w->close();
+    });
+    EXPECT_EQ(sync::GetSyncType(1), sync::Cancel);
+    EXPECT_EQ(name, QStringLiteral("GetSyncType"));
+    EXPECT_EQ(reopened, moved);
 }
 
 TEST_F(GetSyncTypeTest, FormOneSkipsItselfWhileTheMomentLiesAhead)

@@ -11,6 +11,7 @@
 #include "sync/WebPages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,6 +25,7 @@ namespace {
 
 const qint32 Today = StdDate::fromYmd(2026, 12, 13);
 const QString Evil = QStringLiteral("<img src=x onerror=alert(1)><script>alert(2)</script>");
+const QString Percent = QStringLiteral("100%");
 
 struct Loaded
 {
@@ -45,11 +47,12 @@ protected:
         if (chromium.isEmpty())
             GTEST_SKIP() << "chromium is not installed (scripts/deps installs it)";
         ProgramState::instance().reset();
-        {
+        // "100%": a "%" that starts no escape, as a link's target.
+        for (const QString& subject : {QStringLiteral("Work & Home"), Percent}) {
             Sticky2Table t(dir.path());
             ASSERT_EQ(t.open(), store::NoError);
             t.rec.ENTRYPER = QStringLiteral("TST");
-            t.rec.SUBJECT = QStringLiteral("Work & Home");
+            t.rec.SUBJECT = subject;
             ASSERT_EQ(t.add(), store::NoError);
         }
         StickyTable t(dir.path());
@@ -62,6 +65,15 @@ protected:
         t.rec.TITLEBAR = Evil.left(35);
         t.rec.NAME = Evil.left(40);
         t.rec.NOTETEXT = ("A note " + Evil + "\r\nwith two lines").toUtf8();
+        ASSERT_EQ(t.add(), store::NoError);
+        t.clear();
+        t.rec.ENTRYPER = QStringLiteral("TST");
+        t.rec.ENTRYDATE = Today - 3;
+        t.rec.ENTRYTIME = 2;
+        t.rec.CHANGEDATE = Today;
+        t.rec.SUBJECT = Percent;
+        t.rec.TITLEBAR = QStringLiteral("Done");
+        t.rec.NOTETEXT = "all of it";
         ASSERT_EQ(t.add(), store::NoError);
     }
     void TearDown() override { ProgramState::instance().reset(); }
@@ -171,4 +183,34 @@ TEST_F(WebPagesBrowserTest, ThePhoneScriptShowsTheListALinkNames)
     const Loaded note = load(notePageName(Today - 3, 1));
     EXPECT_EQ(note.exitCode, 0);
     EXPECT_FALSE(note.dom.contains(QStringLiteral("<img")));
+}
+
+TEST_F(WebPagesBrowserTest, ASubjectWithAPercentSignShowsItsList)
+{
+    (void)build(true);
+    const QString shown = QStringLiteral("<ul id=\"100%\" title=\"100%\" selected=\"true\">");
+    const QString topShown = QStringLiteral("<ul id=\"top\" title=\"Pinwell\" selected=\"true\">");
+    // Opened at the subject.
+    const Loaded opened = load(QStringLiteral("notes.htm#100%"));
+    EXPECT_EQ(opened.exitCode, 0) << opened.log.toStdString();
+    EXPECT_FALSE(opened.log.contains(QStringLiteral("CONSOLE"))) << opened.log.toStdString();
+    EXPECT_TRUE(opened.dom.contains(shown)) << opened.dom.toStdString();
+    EXPECT_FALSE(opened.dom.contains(topShown));
+    // Its link clicked on the top list: a copy of the page whose last
+    // script clicks it once the page's own script listens.
+    QFile page(dir.filePath(QStringLiteral("notes.htm")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QByteArray bytes = page.readAll();
+    page.close();
+    ASSERT_TRUE(bytes.contains("<a href=\"#100%\">100%</a>")) << bytes.toStdString();
+    bytes += "<script>document.querySelector('ul#top a[href=\"#100%\"]').click();</script>";
+    QFile clicking(dir.filePath(QStringLiteral("clicked.htm")));
+    ASSERT_TRUE(clicking.open(QIODevice::WriteOnly));
+    clicking.write(bytes);
+    clicking.close();
+    const Loaded clicked = load(QStringLiteral("clicked.htm"));
+    EXPECT_EQ(clicked.exitCode, 0) << clicked.log.toStdString();
+    EXPECT_FALSE(clicked.log.contains(QStringLiteral("CONSOLE"))) << clicked.log.toStdString();
+    EXPECT_TRUE(clicked.dom.contains(shown)) << clicked.dom.toStdString();
+    EXPECT_FALSE(clicked.dom.contains(topShown));
 }

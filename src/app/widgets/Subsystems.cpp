@@ -132,22 +132,8 @@ void ftpSynchronize(int mode)
             return launchConverter(QCoreApplication::applicationDirPath(), directory, &report);
         });
     // The user's notes as web pages, when publishing is on.
-    services.buildWebPages = [](const QString& dataDirectory, const QString& style, int runMode) {
-        const platform::SettingsStore& settings = platform::SettingsStore::user();
-        if (settings::readInt(settings, Setting::FTPAsWebpage) != 1)
-            return sync::WebPagesResult();
-        const ProgramState& state = ProgramState::instance();
-        sync::WebRun run;
-        run.mode = runMode;
-        run.dataDirectory = dataDirectory;
-        run.user = state.EntryPer;
-        run.userName = settings::readText(settings, Setting::UserName);
-        run.baseName = settings::readText(settings, Setting::FTPWebpageName);
-        run.mobile = style.startsWith(QLatin1Char('1'));
-        run.today = platform::Clock::today();
-        run.assetDirectory = QDir(state.StartDirectory).filePath(QStringLiteral("web"));
-        return sync::BuildWebPages(run);
-    };
+    services.buildWebPages = sync::settingsWebPages(
+        QDir(ProgramState::instance().StartDirectory).filePath(QStringLiteral("web")));
     sync::FtpSynchronize(mode, services);
 }
 
