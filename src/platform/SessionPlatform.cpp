@@ -1,5 +1,10 @@
 #include "platform/SessionPlatform.h"
 
+#include "platform/settings/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace pinwell::platform {
 
 SessionEnvironment SessionEnvironment::current()
@@ -42,6 +47,22 @@ SessionPlatform chooseSessionPlatform(const SessionEnvironment& env)
             "may only work while an X11 window has the focus");
     }
     return out;
+}
+
+QString trayLogFileName()
+{
+    return QStringLiteral("TRX_TRAY.LOG");
+}
+
+bool recordSessionNotice(const QString& dataDirectory, const QString& notice)
+{
+    const QString file = QDir(dataDirectory).filePath(trayLogFileName());
+    const QString section = QStringLiteral("Tray");
+    const QString entry = QStringLiteral("Session");
+    if (notice.isEmpty() &&
+        (!QFileInfo::exists(file) || IniFile::readEntry(section, entry, {}, file).isEmpty()))
+        return true;
+    return IniFile::writeEntry(section, entry, notice, file);
 }
 
 } // namespace pinwell::platform

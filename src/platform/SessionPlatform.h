@@ -35,6 +35,15 @@ struct SessionPlatform
 
 SessionPlatform chooseSessionPlatform(const SessionEnvironment& env);
 
+// The tray log: TRX_TRAY.LOG in the data directory, in INI form.
+QString trayLogFileName();
+
+// Keeps the start's notice in the tray log as [Tray] Session=..., replacing
+// the last start's, so what this session cannot do is written down once. A
+// start with nothing to say clears an older notice (and creates no file).
+// Returns false when the log could not be written.
+bool recordSessionNotice(const QString& dataDirectory, const QString& notice);
+
 // Whether the X server named by DISPLAY accepts a connection (defined with
 // the X11 code).
 bool xDisplayReachable();

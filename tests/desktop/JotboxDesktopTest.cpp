@@ -2,7 +2,8 @@
 // icon in the tray (and back after the tray host restarts), its hot keys
 // pressed as a user presses them, a hot key another program holds, the tray
 // menu's Exit, and a note that opens when the window it is attached to shows
-// (by its title, or by a text the title holds).
+// (by its title, or by a text the title holds) and, once the user closed it,
+// only when that window shows again.
 #include "DesktopHelpers.h"
 #include "core/NoteFileName.h"
 #include "support/QtPrint.h"
@@ -253,9 +254,29 @@ TEST(JotboxDesktopTest, ANoteOpensWhenTheWindowItIsAttachedToIsShown)
         QThread::msleep(2000);
         EXPECT_FALSE(jotbox.output().contains(QLatin1String("note shown"))) << c.windowTitle;
 
+        const QString shown = QStringLiteral("jotbox: note shown ") + key;
         XClient other;
-        const quint32 id = other.showWindow(c.windowTitle);
-        EXPECT_TRUE(jotbox.waitForOutput(QStringLiteral("jotbox: note shown ") + key, 10000))
+        quint32 id = other.showWindow(c.windowTitle);
+        EXPECT_TRUE(jotbox.waitForOutput(shown, 10000)) << c.windowTitle << jotbox.output();
+
+        // Closed by the user while that window stays: the note is dismissed,
+        // and the scan (every second and a half) leaves it closed.
+        const QString pattern = QStringLiteral("^Attached$");
+        QStringList notes;
+        ASSERT_TRUE(waitUntil([&] {
+            notes = visibleWindows(pattern);
+            return notes.size() == 1;
+        })) << c.windowTitle;
+        other.closeWindow(notes.first().toUInt());
+        EXPECT_TRUE(waitUntil([&] { return visibleWindows(pattern).isEmpty(); }, 15000));
+        QThread::msleep(4000);
+        EXPECT_EQ(jotbox.output().count(shown), 1) << c.windowTitle << jotbox.output();
+
+        // The window goes and comes back: the note opens again.
+        other.destroyWindow(id);
+        QThread::msleep(3500);
+        id = other.showWindow(c.windowTitle);
+        EXPECT_TRUE(waitUntil([&] { return jotbox.output().count(shown) == 2; }))
             << c.windowTitle << jotbox.output();
         other.destroyWindow(id);
         EXPECT_TRUE(jotbox.terminate());

@@ -125,4 +125,9 @@ TEST(ShellDesktopTest, OnAWaylandSessionItRunsThroughXWayland)
     // An X11 client: its tray icon sits in the X tray host.
     EXPECT_TRUE(waitUntil([] { return trayIconGeometry().has_value(); }));
     EXPECT_TRUE(jotbox.terminate());
+    // Written down in the tray log as well, where it outlasts the terminal.
+    QFile log(QDir(jotbox.dataDirectory()).filePath(QStringLiteral("TRX_TRAY.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_EQ(logged.count("running through XWayland"), 1) << logged.constData();
 }

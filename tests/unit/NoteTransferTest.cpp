@@ -435,10 +435,15 @@ TEST_F(NoteTransferTest, OneAtATimeSixteenWaitingTheRestClosedAndAQuickStop)
 
     // Still taking notes once the crowd has gone. The listener sees the
     // closed connections one by one, so a sender that comes while the queue
-    // is still full is turned away: it may take a second try on a busy machine.
+    // is still full is turned away: on a busy machine it tries again a little
+    // later, for at most two seconds.
     SendResult::Outcome outcome = SendResult::Outcome::NoAnswer;
-    for (int attempt = 0; attempt < 3 && outcome != SendResult::Outcome::Accepted; ++attempt)
+    for (int attempt = 0; attempt < 20; ++attempt) {
         outcome = sendAndWait(request(sampleNote(), {}, {})).outcome;
+        if (outcome == SendResult::Outcome::Accepted)
+            break;
+        spin(100);
+    }
     EXPECT_EQ(outcome, SendResult::Outcome::Accepted);
     // Then a stop ends it before the sender's time is up, even with a
     // sender in the middle of its message.

@@ -1,7 +1,11 @@
 #include "platform/SessionPlatform.h"
 
+#include "platform/settings/IniFile.h"
 #include "support/QtPrint.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -89,3 +93,32 @@ TEST(SessionPlatform, NoXDisplayEndsWithAMessage)
 }
 
 } // namespace
+
+// The tray log keeps the last start's notice: a Wayland start writes it, a
+// later start with nothing to say clears it, and an X11 start on a data
+// directory without a log leaves none behind. The tray's own entry stays.
+TEST(SessionPlatform, TheNoticeIsKeptInTheTrayLogUntilAStartWithoutOne)
+{
+    QTemporaryDir data;
+    const QString log = QDir(data.path()).filePath(QStringLiteral("TRX_TRAY.LOG"));
+    ASSERT_TRUE(recordSessionNotice(data.path(), {}));
+    EXPECT_FALSE(QFileInfo::exists(log));
+
+    ASSERT_TRUE(IniFile::writeEntry(QStringLiteral("Tray"), QStringLiteral("Error"),
+                                    QStringLiteral("1813"), log));
+    const QString notice = QStringLiteral("Wayland session: running through XWayland");
+    ASSERT_TRUE(recordSessionNotice(data.path(), notice));
+    ASSERT_TRUE(recordSessionNotice(data.path(), notice));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text.count("running through XWayland"), 1) << text.constData();
+    EXPECT_EQ(IniFile::readEntry(QStringLiteral("tray"), QStringLiteral("session"), {}, log),
+              notice);
+
+    ASSERT_TRUE(recordSessionNotice(data.path(), {}));
+    EXPECT_EQ(IniFile::readEntry(QStringLiteral("Tray"), QStringLiteral("Session"), {}, log),
+              QString());
+    EXPECT_EQ(IniFile::readEntry(QStringLiteral("Tray"), QStringLiteral("Error"), {}, log),
+              QStringLiteral("1813"));
+}

@@ -197,6 +197,7 @@ TEST_F(EmailTest, EveryFailureIsOneMessage)
         {"2", QStringLiteral("exit 2\n"), failed + "Attachment Not Found", "M199"},
         {"3", QStringLiteral("exit 3\n"), failed + "Login Failure - No default mail client?",
          "M199"},
+        {"4", QStringLiteral("exit 4\n"), failed + "General Failure", "M199"},
         {"5", QStringLiteral("exit 5\n"), failed + "Access Denied", "M199"},
         {"9", QStringLiteral("exit 9\n"), failed + "Unknown MAPI error 9", "M199"},
         {"signal", QStringLiteral("kill -9 $$\n"), failed + "General Failure", "M199"},

@@ -290,29 +290,55 @@ TEST_F(TimeSlipsTest, FormRefusesWhatDoesNotReadAndSavesNothingAsZero)
 
 TEST_F(TimeSlipsTest, FailedWriteShowsTheStoresErrorAndKeepsTheFormOpen)
 {
-    Sticky3Table table(dir.path());
-    ASSERT_EQ(table.open(), 0);
-    prepareNewSlip(table.rec, note);
-    NewTimeSlipWindow f(Request::Insert, table);
-    f.show();
-    f.hoursEntry()->setText(QStringLiteral("2"));
-    // The notes file is replaced by one that is not a data file.
+    struct Case
     {
-        QFile junk(dir.filePath(QStringLiteral("junk")));
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
-        ASSERT_EQ(::rename(QFile::encodeName(junk.fileName()).constData(),
-                           QFile::encodeName(table.filePath()).constData()),
-                  0);
+        Request request;
+        const char* title;
+    };
+    const Case cases[] = {{Request::Insert, "New Time Slips"},
+                          {Request::Change, "Change Time Slips"},
+                          {Request::Delete, "Delete Time Slips"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        dialogs->clear();
+        QFile::remove(dir.filePath(QStringLiteral("JOTBOX.TPS")));
+        if (c.request != Request::Insert)
+            addSlip(note, QStringLiteral("kept"), 100, 1000000);
+        Sticky3Table table(dir.path());
+        ASSERT_EQ(table.open(), 0);
+        if (c.request == Request::Insert) {
+            prepareNewSlip(table.rec, note);
+        } else {
+            table.rec.ENTRYPER = note.ENTRYPER;
+            table.rec.ENTRYDATE = note.ENTRYDATE;
+            table.rec.ENTRYTIME = note.ENTRYTIME;
+            ASSERT_EQ(table.set(Sticky3::SUBJECTKEY), 0);
+            ASSERT_EQ(table.next(), 0);
+        }
+        NewTimeSlipWindow f(c.request, table);
+        f.show();
+        if (c.request != Request::Delete)
+            f.hoursEntry()->setText(QStringLiteral("2"));
+        // The notes file is replaced by one that is not a data file.
+        {
+            QFile junk(dir.filePath(QStringLiteral("junk")));
+            ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(4096, 'x'));
+            junk.close();
+            ASSERT_EQ(::rename(QFile::encodeName(junk.fileName()).constData(),
+                               QFile::encodeName(table.filePath()).constData()),
+                      0);
+        }
+        f.okButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(dialogs->calls(ScriptedDialogs::Kind::GeneralError).size(), 1u);
+        EXPECT_EQ(dialogs->calls()[0].title, QString::fromLatin1(c.title));
+        EXPECT_TRUE(dialogs->calls()[0].text.contains(table.filePath()));
+        if (c.request != Request::Delete)
+            EXPECT_EQ(f.hoursEntry()->text(), QStringLiteral("2"));
+        EXPECT_EQ(rateSetting(), QString()); // no default from a slip never written
+        f.cancelButton()->click();
     }
-    f.okButton()->click();
-    EXPECT_TRUE(f.isVisible());
-    ASSERT_EQ(dialogs->calls(ScriptedDialogs::Kind::GeneralError).size(), 1u);
-    EXPECT_EQ(dialogs->calls()[0].title, QStringLiteral("New Time Slips"));
-    EXPECT_EQ(f.hoursEntry()->text(), QStringLiteral("2"));
-    EXPECT_EQ(rateSetting(), QString()); // no default from a slip never written
-    f.cancelButton()->click();
 }
 
 TEST_F(TimeSlipsTest, RoundingEraserAndStopwatch)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SessionPlatform.h"
 #include "platform/TrayClicks.h"
 
 #include <QIcon>
@@ -60,7 +61,7 @@ public:
     QSystemTrayIcon* systemTrayIcon() const { return m_icon.get(); }
 
     // The tray log in the current directory.
-    static QString logFileName() { return QStringLiteral("TRX_TRAY.LOG"); }
+    static QString logFileName() { return trayLogFileName(); }
 
 Q_SIGNALS:
     void mouseAction(int action);

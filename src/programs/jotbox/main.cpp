@@ -127,7 +127,7 @@ int runShellCommand(int argc, char** argv, const CommandLine& line)
 // Picks the toolkit's platform before the application object exists (see
 // platform/SessionPlatform.h); false when there is no display to run on.
 // `setXcb` tells whether QT_QPA_PLATFORM was set here.
-bool prepareDisplay(const QStringList& raw, bool& setXcb)
+bool prepareDisplay(const QStringList& raw, bool& setXcb, QString& notice)
 {
     platform::SessionEnvironment env = platform::SessionEnvironment::current();
     env.platformOption =
@@ -136,6 +136,7 @@ bool prepareDisplay(const QStringList& raw, bool& setXcb)
     setXcb = session.useXcb;
     if (session.useXcb)
         qputenv("QT_QPA_PLATFORM", "xcb");
+    notice = session.notice;
     if (!session.notice.isEmpty())
         std::fprintf(stderr, "jotbox: %s\n", session.notice.toLocal8Bit().constData());
     if (session.needsXDisplay && !platform::xDisplayReachable()) {
@@ -188,7 +189,8 @@ int main(int argc, char** argv)
     const store::KeyPreparation keys(dataFiles);
 
     bool setXcb = false;
-    if (!prepareDisplay(raw, setXcb))
+    QString sessionNotice;
+    if (!prepareDisplay(raw, setXcb, sessionNotice))
         return NoDisplayExit;
     QApplication app(argc, argv);
     // The choice was for this process: the programs it starts (the mail
@@ -238,6 +240,7 @@ int main(int argc, char** argv)
     if (!control.start())
         return control.startExitCode();
     setCrashReportFolder(crashReportFolder(ProgramState::instance().DataDirectory));
+    platform::recordSessionNotice(ProgramState::instance().DataDirectory, sessionNotice);
     QObject::connect(&control, &EntryWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     return QApplication::exec();
