@@ -72,6 +72,18 @@ TEST_F(TrayIconTest, AMissingPictureIsLoggedAndTheIconKeepsItsPicture)
     EXPECT_EQ(platform::IniFile::readEntry(QStringLiteral("Tray"), QStringLiteral("Error"),
                                            QString(), logFile()),
               QStringLiteral("2"));
+    // Once the data directory is known the log goes there, wherever the
+    // program was started from.
+    QTemporaryDir data;
+    tray.setLogDirectory(data.path());
+    QFile::remove(logFile());
+    EXPECT_EQ(tray.SetTrayPicture(QStringLiteral("other.ico")), 0);
+    EXPECT_FALSE(QFile::exists(logFile()));
+    EXPECT_EQ(platform::IniFile::readEntry(QStringLiteral("Tray"), QStringLiteral("Error"),
+                                           QString(),
+                                           QDir(data.path()).filePath(TrayIcon::logFileName())),
+              QStringLiteral("2"));
+    tray.setLogDirectory({});
 
     // A file of that name in the current directory is taken instead.
     QFile::copy(QStringLiteral(PINWELL_SOURCE_DIR "/assets/icons/notes3_32.png"),

@@ -144,6 +144,7 @@ void EntryWindow::setUp()
     m_opened = true;
     m_commands.setNotesTable(m_sticky.get());
 
+    m_tray->setLogDirectory(state.DataDirectory);
     addTrayIcon();
     m_windowId = platform::WindowRegistry::instance().add(this);
     state.ControlThread = m_windowId;

@@ -149,7 +149,8 @@ QIcon TrayIcon::loadPicture(const QString& resourceName, const QString& fileLike
     QIcon icon = picture(resourceName);
     if (!icon.isNull())
         return icon;
-    const QString logFile = QDir::current().filePath(logFileName());
+    const QDir logDirectory = m_logDirectory.isEmpty() ? QDir::current() : QDir(m_logDirectory);
+    const QString logFile = logDirectory.filePath(logFileName());
     IniFile::writeEntry(QStringLiteral("Tray"), QStringLiteral("Error"),
                         QString::number(NoSuchPicture), logFile);
     // Not one of the program's pictures: perhaps a file of that name.

@@ -60,8 +60,11 @@ public:
     // The icon on the tray; null before AddTrayIcon and after RemoveTrayIcon.
     QSystemTrayIcon* systemTrayIcon() const { return m_icon.get(); }
 
-    // The tray log in the current directory.
+    // The tray log's name; it is kept in the log directory.
     static QString logFileName() { return trayLogFileName(); }
+    // Where the tray log goes: the data directory once the start knows it;
+    // until then (and when empty) the current directory.
+    void setLogDirectory(const QString& directory) { m_logDirectory = directory; }
 
 Q_SIGNALS:
     void mouseAction(int action);
@@ -77,6 +80,7 @@ private:
     QString m_pictureName;
     QString m_tip;
     QString m_lastError;
+    QString m_logDirectory;
     quint32 m_identifier = 0;
     bool m_extended = false;
     bool m_added = false;
