@@ -2,6 +2,7 @@
 // answers and stores, and the skip while a work-offline moment lies ahead.
 #include "sync/widgets/GetSyncType.h"
 
+#include "WhenShown.h"
 #include "core/FormatPictures.h"
 #include "core/Settings.h"
 #include "core/widgets/DatePicker.h"
@@ -26,6 +27,8 @@
 using namespace pinwell;
 using sync::GetSyncTypeWindow;
 
+using pinwell::testing::whenModal;
+
 namespace {
 
 const qint32 Today = StdDate::fromYmd(2026, 3, 10);
@@ -33,22 +36,6 @@ const qint32 Today = StdDate::fromYmd(2026, 3, 10);
 qint32 at(int h, int m)
 {
     return h * StdTime::Hour + m * StdTime::Minute + 1;
-}
-
-// Runs `answer` on the next modal window that opens.
-void answerModal(std::function<void(QWidget*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            answer(modal);
-        else if (++*tries < 300)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "no dialog opened";
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 class GetSyncTypeTest : public ::testing::Test
@@ -185,7 +172,7 @@ TEST_F(GetSyncTypeTest, TheCalendarButtonPutsThePickedDateInTheField)
     ASSERT_EQ(w.page(), 2);
     QString title;
     qint32 openedWith = -1, picked = -1;
-    answerModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* picker = qobject_cast<DatePickerWindow*>(modal);
         if (!picker) {
             ADD_FAILURE() << "not the calendar: " << modal->metaObject()->className();
@@ -207,7 +194,7 @@ TEST_F(GetSyncTypeTest, TheCalendarButtonPutsThePickedDateInTheField)
     EXPECT_EQ(w.page(), 2);
     EXPECT_TRUE(w.isVisible());
     // Cancelled, the calendar leaves the field as it was.
-    answerModal([](QWidget* modal) {
+    whenModal([](QWidget* modal) {
         if (auto* picker = qobject_cast<DatePickerWindow*>(modal))
             QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
         else
@@ -223,14 +210,14 @@ TEST_F(GetSyncTypeTest, TheCalendarButtonPutsThePickedDateInTheField)
 TEST_F(GetSyncTypeTest, OpensWhereItWasLeft)
 {
     const QPoint moved(170, 120);
-    answerModal([moved](QWidget* w) {
+    whenModal([moved](QWidget* w) {
         w->move(moved);
         QTest::mouseClick(w->findChild<QPushButton*>("OK"), Qt::LeftButton);
     });
     EXPECT_EQ(sync::GetSyncType(0), sync::KeepLocal);
     QPoint reopened;
     QString name;
-    answerModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         reopened = w->pos();
         name = w->objectName();
         w->close();

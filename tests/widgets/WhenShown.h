@@ -31,4 +31,21 @@ template <class W> void whenShown(std::function<void(W*)> answer)
     QTimer::singleShot(0, *poll);
 }
 
+// Runs `answer` on the next modal window that opens, whatever its type
+// (within three seconds, else the test fails).
+inline void whenModal(std::function<void(QWidget*)> answer)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, tries, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else if (++*tries < 300)
+            QTimer::singleShot(10, *poll);
+        else
+            ADD_FAILURE() << "no dialog opened";
+    };
+    QTimer::singleShot(0, *poll);
+}
+
 } // namespace pinwell::testing

@@ -2,6 +2,7 @@
 // windows, and what the file, font and colour dialogs hand back.
 #include "core/widgets/WidgetDialogs.h"
 
+#include "WhenShown.h"
 #include "support/QtPrint.h"
 
 #include <QApplication>
@@ -19,23 +20,9 @@
 using namespace pinwell;
 using namespace pinwell::platform;
 
-namespace {
+using pinwell::testing::whenModal;
 
-// Runs `answer` on the next modal window that opens.
-void answerModal(std::function<void(QWidget*)> answer)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            answer(modal);
-        else if (++*tries < 300)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "no dialog opened";
-    };
-    QTimer::singleShot(0, *poll);
-}
+namespace {
 
 Dialogs::TextRequest tabNameRequest()
 {
@@ -58,7 +45,7 @@ TEST(WidgetDialogsTest, TextWindowRefusesABlankNameAndCancelReturnsNothing)
     WidgetDialogs dialogs;
     QString title;
     bool stillOpenAfterBlankOk = false;
-    answerModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         title = w->windowTitle();
         auto* entry = w->findChild<QLineEdit*>(QStringLiteral("entry"));
         auto* ok = w->findChild<QPushButton*>(QStringLiteral("ok"));
@@ -74,7 +61,7 @@ TEST(WidgetDialogsTest, TextWindowRefusesABlankNameAndCancelReturnsNothing)
     ASSERT_TRUE(name.has_value());
     EXPECT_EQ(*name, QStringLiteral("Ideas & plans: a name lon"));
 
-    answerModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         w->findChild<QLineEdit*>(QStringLiteral("entry"))->setText(QStringLiteral("typed"));
         w->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     });
@@ -95,7 +82,7 @@ TEST(WidgetDialogsTest, ChoiceWindowAnswersWithThePressedButton)
     r.cancelAnswer = 0;
 
     QStringList shown;
-    answerModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         for (QPushButton* b : w->findChildren<QPushButton*>())
             shown << b->text();
         w->findChild<QPushButton*>(QStringLiteral("answer2"))->click();
@@ -104,7 +91,7 @@ TEST(WidgetDialogsTest, ChoiceWindowAnswersWithThePressedButton)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel"),
                                   QStringLiteral("Delete Tab")}));
 
-    answerModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.askChoice(r), 0);
 }
 
@@ -116,7 +103,7 @@ TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
 
     WidgetDialogs dialogs;
     QString fileTitle;
-    answerModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
         fileTitle = d->windowTitle();
@@ -128,7 +115,7 @@ TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
     EXPECT_EQ(dialogs.saveFileName(f), QString());
     EXPECT_EQ(fileTitle, QStringLiteral("File to Save"));
 
-    answerModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* d = qobject_cast<QColorDialog*>(w);
         ASSERT_NE(d, nullptr);
         d->setCurrentColor(QColor(255, 128, 1));
@@ -136,7 +123,7 @@ TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
     });
     EXPECT_EQ(dialogs.chooseColor(0, QStringLiteral("Colour")), 0x0180FF); // red in the low byte
 
-    answerModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* d = qobject_cast<QColorDialog*>(w);
         ASSERT_NE(d, nullptr);
         d->reject();
@@ -145,7 +132,7 @@ TEST(WidgetDialogsTest, FileColourAndFontDialogsHandBackOurForms)
 
     // Which styles the font dialog offers depends on the fonts installed;
     // the size always comes back, the colour is handed through.
-    answerModal([](QWidget* w) {
+    whenModal([](QWidget* w) {
         auto* d = qobject_cast<QFontDialog*>(w);
         ASSERT_NE(d, nullptr);
         QFont font = d->currentFont();
@@ -188,14 +175,14 @@ TEST(WidgetDialogsTest, NamedTextAndChoiceWindowsOpenWhereTheyWereLastClosed)
         SCOPED_TRACE(name.toStdString());
         const QPoint moved(140 + shift, 90 + shift);
         shift += 30;
-        answerModal([moved](QWidget* w) {
+        whenModal([moved](QWidget* w) {
             w->move(moved);
             w->close();
         });
         run();
         QPoint reopened;
         QString objectName;
-        answerModal([&](QWidget* w) {
+        whenModal([&](QWidget* w) {
             reopened = w->pos();
             objectName = w->objectName();
             w->close();
