@@ -8,14 +8,11 @@
 #include "platform/Clock.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/Blanks.h"
-#include "platform/store/Database.h"
+#include "platform/store/LockWaitBudget.h"
 #include "platform/store/StoreError.h"
 
-#include <QElapsedTimer>
 #include <QUrl>
 #include <algorithm>
-#include <memory>
-#include <sqlite3.h>
 
 namespace pinwell::cliplog {
 
@@ -25,56 +22,6 @@ int field(const char* label)
 {
     return Sticky5Table::field(label);
 }
-
-// Ends the batch begun on the log, dropping every change made in it.
-void discardBatch(Sticky5Table& log)
-{
-    store::Database::forThread(log.filePath())->exec("ROLLBACK;");
-    (void)log.flush(); // nothing is left to commit: only the batch ends
-}
-
-// While it lives, the lock waits of this thread's connection to the log
-// share one bound: each step that may wait gets what earlier steps left of
-// it. Afterwards the store's own wait holds again.
-class LockWaitBound
-{
-public:
-    LockWaitBound(const QString& path, int ms)
-        : m_db(store::Database::forThread(path)), m_leftMs(std::max(0, ms))
-    {
-        apply();
-    }
-    ~LockWaitBound()
-    {
-        if (m_db->handle())
-            sqlite3_busy_timeout(m_db->handle(), store::Database::lockWaitMs());
-    }
-    LockWaitBound(const LockWaitBound&) = delete;
-    LockWaitBound& operator=(const LockWaitBound&) = delete;
-
-    // Runs a step that may wait for the lock, and charges it its time. Once
-    // the bound is spent a step does not wait at all.
-    template <class Step> int charge(Step&& step)
-    {
-        apply();
-        QElapsedTimer took;
-        took.start();
-        const int rc = step();
-        m_leftMs = std::max<qint64>(0, m_leftMs - took.elapsed());
-        apply();
-        return rc;
-    }
-
-private:
-    void apply()
-    {
-        if (m_db->handle())
-            sqlite3_busy_timeout(m_db->handle(), int(m_leftMs));
-    }
-
-    std::shared_ptr<store::Database> m_db;
-    qint64 m_leftMs;
-};
 
 } // namespace
 
@@ -206,7 +153,7 @@ int LogReader::empty()
         return rc;
     rc = m_log.create();
     if (rc != store::NoError) {
-        discardBatch(m_log);
+        m_log.discardBatch();
         return rc;
     }
     return m_log.flush(); // a commit that fails is rolled back by the store
@@ -220,7 +167,7 @@ int LogReader::purge(const QString& user, qint32 today, int days, int* deleted, 
         return store::NoError;
     if (!m_log.isOpen())
         return store::FileNotFound;
-    LockWaitBound wait(m_log.filePath(), lockWaitMs);
+    store::LockWaitBudget wait(m_log.filePath(), lockWaitMs);
     const qint32 oldest = StdDate::addDays(today, -days);
     // The keys of what goes, read first; then one transaction deletes them.
     std::vector<std::pair<qint32, qint32>> doomed;

@@ -2,7 +2,6 @@
 
 #include "net/NoteMessage.h"
 #include "platform/store/Blanks.h"
-#include "platform/store/Database.h"
 #include "platform/store/Utf8Cut.h"
 
 #include <QFile>
@@ -240,8 +239,7 @@ ImportResult importAddressBook(const QString& dataDirectory, const QString& path
         rc = book.handle().flush();
     } else {
         // The entries added before the failure go too: all or nothing.
-        store::Database::forThread(book.filePath())->exec("ROLLBACK;");
-        (void)book.handle().flush(); // ends the batch; nothing is left to commit
+        book.handle().discardBatch();
     }
     if (rc != store::NoError) {
         result.added = 0;

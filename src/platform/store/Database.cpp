@@ -665,6 +665,16 @@ int Database::flush()
     return rc;
 }
 
+int Database::discardBatch()
+{
+    if (m_batchDepth == 0)
+        return NoError;
+    --m_batchDepth;
+    const int rc = exec("ROLLBACK;");
+    ++m_writes;
+    return rc;
+}
+
 int Database::ensureTable(const TableDef& def, bool create)
 {
     if (m_checkedTables.count(def.label))

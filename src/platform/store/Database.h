@@ -101,6 +101,9 @@ public:
     // transaction. Nested batches flush with the outermost.
     int beginBatch();
     int flush();
+    // Ends a batch dropping its writes (the whole transaction: inside a
+    // nested batch the outer flush then fails rather than commit a part).
+    int discardBatch();
     bool inBatch() const { return m_batchDepth > 0; }
     int exec(const char* sql);
     // Full check of the file's pages and keys: 0 or InvalidDataFile.

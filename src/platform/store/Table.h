@@ -113,6 +113,7 @@ public:
     [[nodiscard]] StoreError overwriteDeleted() { return StoreError(m_handle.overwriteDeleted()); }
     [[nodiscard]] StoreError beginBatch() { return StoreError(m_handle.beginBatch()); }
     [[nodiscard]] StoreError flush() { return StoreError(m_handle.flush()); }
+    StoreError discardBatch() { return StoreError(m_handle.discardBatch()); }
     [[nodiscard]] StoreError rebuildKeys() { return StoreError(m_handle.rebuildKeys()); }
     QString filePath() const { return m_handle.filePath(); }
     TableHandle& handle() { return m_handle; }

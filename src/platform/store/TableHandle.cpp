@@ -731,8 +731,7 @@ int TableHandle::putRelated(const Row& row)
     }
     if (rc == NoError)
         return m_db->flush();
-    m_db->exec("ROLLBACK;");
-    m_db->flush();
+    m_db->discardBatch();
     return rc;
 }
 
@@ -795,6 +794,12 @@ int TableHandle::flush()
 {
     auto lock = Database::operationLock();
     return m_db ? m_db->flush() : int(FileNotFound);
+}
+
+int TableHandle::discardBatch()
+{
+    auto lock = Database::operationLock();
+    return m_db ? m_db->discardBatch() : int(FileNotFound);
 }
 
 int TableHandle::rebuildKeys()

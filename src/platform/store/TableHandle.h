@@ -105,6 +105,8 @@ public:
 
     [[nodiscard]] int beginBatch();
     [[nodiscard]] int flush();
+    // Ends the batch begun with beginBatch, dropping every write made in it.
+    int discardBatch();
     [[nodiscard]] int rebuildKeys();
 
     // A number that changes whenever the table's file may have changed since
