@@ -324,13 +324,15 @@ bool ControlCommands::syncConditionsForTimedRun() const
            m_state.StartupSyncDone == 1 && m_state.ManageNotesThread == 0;
 }
 
-void ControlCommands::runSync(int mode)
+void ControlCommands::runSync(int mode, bool silent)
 {
-    m_state.SyncSilent = 1;
+    if (silent)
+        m_state.SyncSilent = 1;
     m_host.setTrayPicture(QStringLiteral("notes2.ico"));
     m_services.ftpSynchronize(mode);
     m_host.setTrayPicture(QStringLiteral("jotbox.ico"));
-    m_state.SyncSilent = 0;
+    if (silent)
+        m_state.SyncSilent = 0;
 }
 
 void ControlCommands::HourlyUpload()

@@ -142,6 +142,9 @@ public:
     void RightClickAction();
     void StopListener();
     void AttachmentScan();
+    // A synchronisation run with the tray showing "notes2.ico" while it
+    // runs; a silent one (the timed runs) keeps its messages to itself.
+    void runSync(int mode, bool silent = true);
 
     // Shows the tray menu (mode back to idle first), and what follows its
     // closing: the click that closed it must not open it again.
@@ -198,7 +201,6 @@ private:
     // Opens the notes of these keys with cascade positions 1, 2, 3 ...
     void openCascaded(const std::vector<QString>& keys);
     bool syncConditionsForTimedRun() const;
-    void runSync(int mode);
 
     ControlHost& m_host;
     StickyTable* m_sticky = nullptr;

@@ -678,11 +678,7 @@ void EntryWindow::runOptions()
     if (!state.RestoreFileName.trimmed().isEmpty() && m_services.restoreRollBackCopy) {
         std::function<void(int)> upload;
         if (m_services.ftpSynchronize)
-            upload = [this](int mode) {
-                setTrayPicture(QStringLiteral("notes2.ico"));
-                m_services.ftpSynchronize(mode);
-                setTrayPicture(QStringLiteral("jotbox.ico"));
-            };
+            upload = [this](int mode) { m_commands.runSync(mode, false); };
         m_services.restoreRollBackCopy(upload);
     }
     if (settings::readFlag(m_settings, Setting::EnableNetworking) && state.NetworkPort != 0 &&
